@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the whole suite on a normal -O2 build
+# (logic, SDL handlers and drawing, and both programs end to end under Xvfb),
+# the unit and SDL tests again under AddressSanitizer with UBSan, and the
+# threaded tests under ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+
+echo "== build (RelWithDebInfo) and full suite"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer + UBSan: unit and SDL tests"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=address >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|sdl'
+
+echo "== ThreadSanitizer: threaded tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
+
+echo "== all tests passed"

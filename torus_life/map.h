@@ -1,0 +1,36 @@
+// map: the torus grid of torus_life, its size and the map file writer.
+// The grid is created on the event thread when the game starts and lives
+// until the process ends; the main thread only reads it, under mapMutex.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+// Cells per side: 20 at start, kept from 1 to the display height. Written on
+// the event thread only, and only on the menu (never while a grid exists).
+extern std::atomic<int> MAPSIZE;
+
+// The current grid, map[row][col]: row 0 at the top (screen y), col 0 at the
+// left (screen x); MAPSIZE rows of MAPSIZE cells, each 0 (dead) or 1 (live).
+// Null until initMap. Written on the event thread only.
+extern int** map;
+
+// Keeps the board drawing apart from the grid's writes: the event thread
+// holds it around each initMap, step and toggle; the main thread holds it
+// while drawMap reads the cells.
+extern std::mutex mapMutex;
+
+// Makes a new all-dead MAPSIZE x MAPSIZE grid the current one, releasing any
+// previous grid. The caller holds mapMutex. Out of memory ends the process
+// with a message and status 1.
+void initMap();
+
+// Points map at fresh storage for MAPSIZE rows of MAPSIZE cells, contents not
+// set. Called only by initMap.
+void allocateMap();
+
+// Writes the grid to fileName: one line per row, each cell as "0 " or "1 ".
+// The file is replaced atomically (temporary file, then rename), so it always
+// holds either the previous complete map or the new one. Returns false, with
+// one line on standard error saying what failed, when the map was not saved.
+[[nodiscard]] bool writeMap(const char* fileName);

@@ -1,0 +1,29 @@
+// utility: the rules of the torus world (neighbour count and generation
+// step) and the board geometry shared by the drawing and the mouse picking.
+// Nothing here touches SDL.
+#pragma once
+
+// Birth and survival tables, indexed by a live-neighbour count 0..8 (B3/S23).
+extern const int bornRule[9];
+extern const int surviveRule[9];
+
+// Live neighbours (cells holding exactly 1) of map[row][col], wrapping at all
+// four edges. The eight offsets count one by one, so on sides 1 and 2 one
+// cell can be counted several times. row and col lie in 0..MAPSIZE-1.
+int survivingNeighbors(int row, int col);
+
+// Advances grid (the current map) one generation in place: the row array and
+// the rows keep their storage, only the cell values change. The caller holds
+// mapMutex. Out of memory for the scratch grid ends the process with a
+// message and status 1.
+void updateMap(int** grid);
+
+// Board geometry on a screenW x screenH display with n cells per side (n >= 1).
+// The board is square, at the top of the screen, centred horizontally.
+int cellSide(int screenH, int n);                 // H / n
+int boardWidth(int screenH, int n);               // cellSide * n, never more than H
+int boardLeft(int screenW, int screenH, int n);   // W/2 - boardWidth/2
+
+// Finds the cell under pixel (x, y). Returns false when the pixel lies beside
+// the board or in the strip below it; otherwise sets row and col.
+bool pickCell(int screenW, int screenH, int n, int x, int y, int* row, int* col);
