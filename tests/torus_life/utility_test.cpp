@@ -1,0 +1,332 @@
+// Neighbour count, generation step and board geometry of the torus.
+#include "utility.h"
+
+#include "grid_picture.h"
+#include "map.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+class TorusStep : public ::testing::Test {
+protected:
+    void SetUp() override { MAPSIZE.store(20); }
+    void TearDown() override { MAPSIZE.store(20); }
+
+    static void step(int times = 1)
+    {
+        for (int i = 0; i < times; i++) {
+            updateMap(map);
+        }
+    }
+};
+
+// ---- survivingNeighbors ------------------------------------------------------
+
+struct CountCase {
+    const char* name;
+    Picture grid;
+    int row;
+    int col;
+    int expected;
+};
+
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NeighbourCount : public TorusStep, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(NeighbourCount, CountsWrappedOffsetsOneByOne)
+{
+    loadPicture(GetParam().grid);
+    EXPECT_EQ(survivingNeighbors(GetParam().row, GetParam().col), GetParam().expected)
+        << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallSides, NeighbourCount,
+    ::testing::Values(
+        CountCase{"side 1: all eight offsets reach the live cell", {"#"}, 0, 0, 8},
+        CountCase{"side 1: dead cell", {"."}, 0, 0, 0},
+        CountCase{"side 2: row partner reached twice", {"##", ".."}, 0, 0, 2},
+        CountCase{"side 2: column partner reached twice", {"#.", "#."}, 0, 0, 2},
+        CountCase{"side 2: diagonal reached four times", {"#.", ".#"}, 0, 0, 4},
+        CountCase{"side 2: never counts itself", {"#.", ".."}, 0, 0, 0},
+        CountCase{"side 2: full grid", {"##", "##"}, 1, 1, 8},
+        CountCase{"side 3: every other cell once", {"###", "###", "###"}, 1, 1, 8},
+        CountCase{"side 3: corner sees the whole grid", {"..#", "...", "#.#"}, 0, 0, 3},
+        CountCase{"side 3: no offset reaches itself", {"#..", "...", "..."}, 0, 0, 0},
+        CountCase{"side 5: corner across both wraps",
+                  {"##..#", "##..#", ".....", ".....", "##..#"}, 0, 0, 8},
+        CountCase{"side 5: cells two away do not count",
+                  {"#.#..", ".....", "#.#..", ".....", "....."}, 0, 0, 0},
+        CountCase{"side 5: far corner is a neighbour", {".....", ".....", ".....", ".....", "....#"},
+                  0, 0, 1}));
+
+TEST_F(TorusStep, CornerNeighboursAreTheWrappedRowsAndColumns)
+{
+    const int n = 6;
+    const int neighbours[8][2] = {{n - 1, n - 1}, {n - 1, 0}, {n - 1, 1}, {0, n - 1},
+                                  {0, 1},         {1, n - 1}, {1, 0},     {1, 1}};
+    MAPSIZE.store(n);
+    for (const auto& cell : neighbours) {
+        initMap();
+        map[cell[0]][cell[1]] = 1;
+        EXPECT_EQ(survivingNeighbors(0, 0), 1) << "live cell at " << cell[0] << "," << cell[1];
+    }
+    for (int r = 0; r < n; r++) {
+        for (int c = 0; c < n; c++) {
+            initMap();
+            map[r][c] = 1;
+            bool isNeighbour = false;
+            for (const auto& cell : neighbours) {
+                isNeighbour = isNeighbour || (cell[0] == r && cell[1] == c);
+            }
+            if (!isNeighbour) {
+                EXPECT_EQ(survivingNeighbors(0, 0), 0) << "live cell at " << r << "," << c;
+            }
+        }
+    }
+}
+
+// ---- updateMap: known patterns -----------------------------------------------
+
+struct StepCase {
+    const char* name;
+    Picture start;
+    Picture after;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OneStep : public TorusStep, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(OneStep, GivesTheNextGeneration)
+{
+    loadPicture(GetParam().start);
+    step();
+    EXPECT_EQ(currentPicture(), GetParam().after) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TinySides, OneStep,
+    ::testing::Values(
+        StepCase{"side 1: live cell counts 8 and dies", {"#"}, {"."}},
+        StepCase{"side 1: dead cell stays dead", {"."}, {"."}},
+        StepCase{"side 2: pair in a row stays", {"##", ".."}, {"##", ".."}},
+        StepCase{"side 2: pair in a column stays", {".#", ".#"}, {".#", ".#"}},
+        StepCase{"side 2: diagonal pair dies", {"#.", ".#"}, {"..", ".."}},
+        StepCase{"side 2: single cell dies", {".#", ".."}, {"..", ".."}},
+        StepCase{"side 2: three cells die", {"##", "#."}, {"..", ".."}},
+        StepCase{"side 2: full grid dies", {"##", "##"}, {"..", ".."}},
+        StepCase{"side 3: any three cells fill the grid", {"#..", "..#", ".#."},
+                 {"###", "###", "###"}},
+        StepCase{"side 3: full grid dies", {"###", "###", "###"}, {"...", "...", "..."}},
+        StepCase{"side 3: straddling blinker fills the grid", {"...", "###", "..."},
+                 {"###", "###", "###"}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    AcrossEdges, OneStep,
+    ::testing::Values(
+        StepCase{"blinker across the left and right edges turns vertical in column 0",
+                 {"....", "##.#", "....", "...."},
+                 {"#...", "#...", "#...", "...."}},
+        StepCase{"four corners are one block and stay",
+                 {"#..#", "....", "....", "#..#"},
+                 {"#..#", "....", "....", "#..#"}},
+        StepCase{"four corners on side 7 stay",
+                 {"#.....#", ".......", ".......", ".......", ".......", ".......", "#.....#"},
+                 {"#.....#", ".......", ".......", ".......", ".......", ".......", "#.....#"}}));
+
+TEST_F(TorusStep, VerticalBlinkerAcrossTopEdgeTurnsHorizontalInRowZero)
+{
+    loadPicture({"..#...", "......", "......", "......", "......", "..#..."});
+    map[1][2] = 1;  // rows 5, 0 and 1 of column 2
+    step();
+    EXPECT_EQ(currentPicture(),
+              (Picture{".###..", "......", "......", "......", "......", "......"}));
+    step();
+    EXPECT_EQ(currentPicture(),
+              (Picture{"..#...", "..#...", "......", "......", "......", "..#..."}));
+}
+
+TEST_F(TorusStep, BlinkerAcrossEdgeReturnsAfterTwoSteps)
+{
+    const Picture start{".....", "##..#", ".....", ".....", "....."};
+    loadPicture(start);
+    step(2);
+    EXPECT_EQ(currentPicture(), start);
+}
+
+TEST_F(TorusStep, AllDeadGridStaysDead)
+{
+    MAPSIZE.store(17);
+    initMap();
+    const Picture empty = currentPicture();
+    step(5);
+    EXPECT_EQ(currentPicture(), empty);
+}
+
+// The glider moves one cell down and right every 4 steps, so on side n it is
+// back where it started after 4n steps, and not a step before.
+TEST_F(TorusStep, GliderReturnsAfterExactlyFourNSteps)
+{
+    for (int n : {5, 6, 8, 11}) {
+        SCOPED_TRACE("side " + std::to_string(n));
+        MAPSIZE.store(n);
+        initMap();
+        const int glider[5][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+        for (const auto& cell : glider) {
+            map[cell[0]][cell[1]] = 1;
+        }
+        const Picture start = currentPicture();
+
+        step(4);
+        Picture moved(static_cast<size_t>(n), std::string(static_cast<size_t>(n), '.'));
+        for (const auto& cell : glider) {
+            moved[(cell[0] + 1) % n][(cell[1] + 1) % n] = '#';
+        }
+        EXPECT_EQ(currentPicture(), moved) << "one row down and one column right";
+
+        int firstReturn = 0;
+        for (int steps = 5; steps <= 4 * n && firstReturn == 0; steps++) {
+            step();
+            if (currentPicture() == start) {
+                firstReturn = steps;
+            }
+        }
+        EXPECT_EQ(firstReturn, 4 * n);
+    }
+}
+
+TEST_F(TorusStep, KeepsTheGridStorageInPlace)
+{
+    loadPicture({"....", ".##.", ".##.", "...."});
+    int** rowArray = map;
+    std::vector<int*> rows(map, map + 4);
+    step(3);
+    EXPECT_EQ(map, rowArray);
+    for (int r = 0; r < 4; r++) {
+        EXPECT_EQ(map[r], rows[r]) << "row " << r;
+    }
+    EXPECT_EQ(currentPicture(), (Picture{"....", ".##.", ".##.", "...."}));
+}
+
+// ---- updateMap against a cell-by-cell reference ------------------------------
+
+// The slow way: each cell's count from survivingNeighbors and its next value
+// from the rule tables, into a separate grid.
+static std::vector<int> referenceStep()
+{
+    const int n = MAPSIZE.load();
+    std::vector<int> next(static_cast<size_t>(n) * n);
+    for (int r = 0; r < n; r++) {
+        for (int c = 0; c < n; c++) {
+            const int count = survivingNeighbors(r, c);
+            const int* rule = map[r][c] == 1 ? surviveRule : bornRule;
+            next[static_cast<size_t>(r) * n + c] = rule[count] != 0 ? 1 : 0;
+        }
+    }
+    return next;
+}
+
+TEST_F(TorusStep, MatchesCellByCellRulesOnRandomSoups)
+{
+    std::mt19937 random(12345);
+    for (int n : {1, 2, 3, 4, 7, 8, 9, 10, 16, 17, 25, 33, 64, 101}) {
+        for (int density : {10, 35, 60, 90}) {
+            SCOPED_TRACE("side " + std::to_string(n) + ", " + std::to_string(density) + "% live");
+            MAPSIZE.store(n);
+            initMap();
+            for (int r = 0; r < n; r++) {
+                for (int c = 0; c < n; c++) {
+                    map[r][c] = static_cast<int>(random() % 100) < density ? 1 : 0;
+                }
+            }
+            for (int generation = 0; generation < 3; generation++) {
+                const std::vector<int> expected = referenceStep();
+                step();
+                std::vector<int> actual;
+                for (int r = 0; r < n; r++) {
+                    actual.insert(actual.end(), map[r], map[r] + n);
+                }
+                ASSERT_EQ(actual, expected) << "generation " << generation;
+            }
+        }
+    }
+}
+
+TEST(RuleTables, AreBirthOnThreeSurvivalOnTwoAndThree)
+{
+    const int born[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    const int survive[9] = {0, 0, 1, 1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 9; i++) {
+        EXPECT_EQ(bornRule[i] != 0, born[i] != 0) << "bornRule[" << i << "]";
+        EXPECT_EQ(surviveRule[i] != 0, survive[i] != 0) << "surviveRule[" << i << "]";
+    }
+}
+
+// ---- board geometry ----------------------------------------------------------
+
+struct LayoutCase {
+    int w, h, n;
+    int side, width, left;
+};
+
+TEST(BoardGeometry, LaysTheBoardOutOnTheDisplay)
+{
+    const LayoutCase cases[] = {
+        {800, 600, 20, 30, 600, 100},   {800, 600, 7, 85, 595, 103},
+        {800, 600, 600, 1, 600, 100},   {600, 600, 20, 30, 600, 0},
+        {1920, 1080, 20, 54, 1080, 420}, {1920, 1080, 23, 46, 1058, 431},
+        {1920, 1080, 1080, 1, 1080, 420}, {1366, 768, 1, 768, 768, 299},
+        {801, 600, 7, 85, 595, 103},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " n=" + std::to_string(c.n));
+        EXPECT_EQ(cellSide(c.h, c.n), c.side);
+        EXPECT_EQ(boardWidth(c.h, c.n), c.width);
+        EXPECT_EQ(boardLeft(c.w, c.h, c.n), c.left);
+    }
+}
+
+struct PickCase {
+    int n, x, y;
+    bool onBoard;
+    int row, col;
+};
+
+TEST(BoardGeometry, PicksTheCellUnderAClickOn1920x1080)
+{
+    const PickCase cases[] = {
+        {20, 420, 0, true, 0, 0},      {20, 1499, 1079, true, 19, 19},
+        {20, 419, 500, false, 0, 0},   {20, 1500, 500, false, 0, 0},
+        {20, 473, 53, true, 0, 0},     {20, 474, 54, true, 1, 1},
+        {20, 960, 540, true, 10, 10},  {20, 0, 0, false, 0, 0},
+        {23, 431, 0, true, 0, 0},      {23, 1488, 1057, true, 22, 22},
+        {23, 431, 1058, false, 0, 0},  {23, 1000, 1079, false, 0, 0},
+        {23, 430, 10, false, 0, 0},    {23, 1489, 10, false, 0, 0},
+        {1080, 420, 0, true, 0, 0},    {1080, 1499, 1079, true, 1079, 1079},
+        {1, 420, 1079, true, 0, 0},    {1, 1500, 0, false, 0, 0},
+    };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE("n=" + std::to_string(c.n) + " at (" + std::to_string(c.x) + ", " +
+                     std::to_string(c.y) + ")");
+        int row = -1;
+        int col = -1;
+        ASSERT_EQ(pickCell(1920, 1080, c.n, c.x, c.y, &row, &col), c.onBoard);
+        if (c.onBoard) {
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(col, c.col);
+        }
+    }
+}
+
+}  // namespace
