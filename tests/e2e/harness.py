@@ -1,0 +1,345 @@
+"""Tooling shared by the end-to-end tests: a private Xvfb server per test, the program under
+test with its output read live, xdotool for input, and xhelper for closing windows and
+reading the screen.
+
+Every call that waits has a timeout and fails the test when it runs out, so a stuck program
+or server never hangs the suite; the test's clean-up ends every process it started.
+Only the standard library is used.
+"""
+
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import types
+import zlib
+
+# Each xdotool or xhelper call is one short client; this is long enough for a loaded machine.
+CALL_TIMEOUT = 10
+
+
+def _xhelper_path():
+    path = os.environ.get("LIFE_XHELPER", "")
+    if not path or not os.access(path, os.X_OK):
+        raise AssertionError("LIFE_XHELPER does not name the built xhelper: %r" % path)
+    return path
+
+
+def _end_group(proc, grace=3):
+    """Ends a process started in its own session, its children too: SIGTERM, then SIGKILL."""
+    if proc.poll() is not None:
+        return
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            proc.wait(timeout=grace)
+            return
+        except subprocess.TimeoutExpired:
+            continue
+
+
+def start_xvfb(width, height):
+    """Starts Xvfb on a free display (the server picks and reports it through -displayfd) with
+    one screen of width x height at depth 24 and a black root window. Returns x with x.display
+    (":N"), x.env (the environment for clients of that display), x.width and x.height."""
+    read_end, write_end = os.pipe()
+    log = tempfile.TemporaryFile()
+    try:
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx24" % (width, height), "-nolisten", "tcp", "-br", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=log, start_new_session=True)
+    finally:
+        os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + CALL_TIMEOUT
+    try:
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([read_end], [], [], max(left, 0))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                break
+            number += chunk
+    finally:
+        os.close(read_end)
+    if not number.strip().isdigit():
+        _end_group(proc)
+        log.seek(0)
+        raise AssertionError("Xvfb reported no display within %d s: %s"
+                             % (CALL_TIMEOUT, log.read().decode(errors="replace")))
+    display = ":" + number.strip().decode()
+    env = os.environ.copy()
+    env["DISPLAY"] = display
+    env["SDL_AUDIODRIVER"] = "dummy"
+    # A video driver forced elsewhere (the SDL tests use "dummy") must not reach a real window.
+    for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY"):
+        env.pop(name, None)
+    return types.SimpleNamespace(display=display, env=env, width=width, height=height,
+                                 proc=proc, log=log)
+
+
+def stop_xvfb(x):
+    _end_group(x.proc)
+    x.log.close()
+
+
+class Program:
+    """A running program whose standard output and error are read by background threads."""
+
+    def __init__(self, argv, proc):
+        self.argv = argv
+        self.proc = proc
+        self.pid = proc.pid
+        self._cond = threading.Condition()
+        self._out = []
+        self._err = []
+        self._readers = [threading.Thread(target=self._read, args=(proc.stdout, self._out),
+                                          daemon=True),
+                         threading.Thread(target=self._read, args=(proc.stderr, self._err),
+                                          daemon=True)]
+        for t in self._readers:
+            t.start()
+
+    def _read(self, stream, lines):
+        for raw in iter(stream.readline, b""):
+            with self._cond:
+                lines.append(raw.decode("utf-8", errors="replace"))
+                self._cond.notify_all()
+        stream.close()
+
+    def wait_for_stdout(self, text, timeout=10):
+        """True once a whole stdout line equal to text has appeared since the start."""
+        with self._cond:
+            return self._cond.wait_for(
+                lambda: any(line.rstrip("\n") == text for line in self._out), timeout)
+
+    def stdout_lines(self):
+        """The stdout lines so far, without their line feeds (a last unended line included)."""
+        with self._cond:
+            return [line.rstrip("\n") for line in self._out]
+
+    def stdout_text(self):
+        with self._cond:
+            return "".join(self._out)
+
+    def stderr_text(self):
+        with self._cond:
+            return "".join(self._err)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def describe(self):
+        return "%s\n--- stdout:\n%s--- stderr:\n%s" % (
+            " ".join(self.argv), self.stdout_text(), self.stderr_text())
+
+    def _join_readers(self):
+        for t in self._readers:
+            t.join(timeout=CALL_TIMEOUT)
+
+    def wait(self, timeout=10):
+        """Waits for the end and returns the exit status (negative: the signal that ended it).
+        A program still running after timeout seconds is killed and the test fails."""
+        try:
+            self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError("still running after %s s, killed: %s"
+                                 % (timeout, self.describe())) from None
+        self._join_readers()
+        return self.proc.returncode
+
+    def kill(self):
+        """Ends the program (and anything it started) if it still runs; safe to call twice."""
+        _end_group(self.proc, grace=1)
+        self._join_readers()
+
+
+def start_program(x, argv, cwd):
+    """Starts argv in the display of x with cwd as its working directory. Its stdout is made
+    line buffered (stdbuf), as on a terminal, so each line can be seen as soon as it is put."""
+    cmd = list(argv)
+    stdbuf = shutil.which("stdbuf")
+    if stdbuf:
+        cmd = [stdbuf, "-oL", "-eL"] + cmd
+    proc = subprocess.Popen(cmd, cwd=cwd, env=x.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True)
+    return Program(list(argv), proc)
+
+
+def _run(x, argv, what):
+    try:
+        done = subprocess.run(argv, env=x.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=CALL_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("%s did not answer within %d s" % (what, CALL_TIMEOUT)) from None
+    if done.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (what, done.returncode,
+                                                     done.stderr.decode(errors="replace")))
+    return done.stdout.decode()
+
+
+def xdotool(x, *args):
+    """Runs one xdotool command in the display of x and returns its stdout."""
+    return _run(x, ["xdotool"] + [str(a) for a in args], "xdotool " + " ".join(map(str, args)))
+
+
+def _xhelper(x, *args):
+    return _run(x, [_xhelper_path()] + [str(a) for a in args],
+                "xhelper " + " ".join(map(str, args)))
+
+
+def find_window(x, pid=None, name=None, timeout=10):
+    """The id of a visible window of process pid and/or whose name matches the regular
+    expression name, waiting up to timeout seconds for it to appear."""
+    if pid is None and name is None:
+        raise ValueError("find_window needs a pid or a name")
+    args = ["xdotool", "search", "--sync", "--onlyvisible"]
+    if pid is not None and name is not None:
+        args.append("--all")
+    if pid is not None:
+        args += ["--pid", str(pid)]
+    if name is not None:
+        args += ["--name", name]
+    try:
+        done = subprocess.run(args, env=x.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("no visible window with pid %s name %r within %s s"
+                             % (pid, name, timeout)) from None
+    ids = done.stdout.split()
+    if done.returncode != 0 or not ids:
+        raise AssertionError("window search failed: %s" % done.stderr.decode(errors="replace"))
+    return int(ids[0])
+
+
+def close_window(x, wid):
+    """Sends the window the WM_DELETE_WINDOW message a window manager sends for its close button."""
+    _xhelper(x, "close", wid)
+
+
+def screenshot(x, path):
+    """Writes the whole screen (the root window) to path as a PNG."""
+    _xhelper(x, "shot", path)
+
+
+def pixel(x, px, py):
+    """(r, g, b) of the screen at (px, py)."""
+    r, g, b = _xhelper(x, "pixel", px, py).split()
+    return int(r), int(g), int(b)
+
+
+def window_geometry(x, wid):
+    """(left, top, width, height) of the window's inside, in root coordinates."""
+    left, top, width, height = _xhelper(x, "geometry", wid).split()
+    return int(left), int(top), int(width), int(height)
+
+
+def settle(seconds=0.3):
+    """Gives a program a moment to handle its input and draw."""
+    time.sleep(seconds)
+
+
+def wait_until(predicate, timeout=10, interval=0.05):
+    """Calls predicate until it returns a true value or timeout seconds have passed; returns
+    its last value, so the caller asserts on it and its message can show what was seen."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+def temp_dir(prefix):
+    """A fresh folder under LIFE_WORK_DIR (the system's temp folder when unset); the caller
+    removes it."""
+    base = os.environ.get("LIFE_WORK_DIR") or None
+    if base:
+        os.makedirs(base, exist_ok=True)
+    return tempfile.mkdtemp(prefix=prefix, dir=base)
+
+
+def read_png(path):
+    """Decodes an 8-bit, non-interlaced grey, RGB or RGBA PNG (what xhelper writes). Returns img
+    with img.width, img.height and img.rgb (3 bytes a pixel, rows from the top)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s is not a PNG" % path)
+    pos, idat, header = 8, [], None
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+    if header is None:
+        raise ValueError("%s has no header" % path)
+    width, height, depth, colour, _, _, interlace = header
+    channels = {0: 1, 2: 3, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace != 0:
+        raise ValueError("%s: unsupported PNG layout %r" % (path, header))
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        _unfilter(kind, line, prev, channels)
+        rows.append(line)
+        prev = line
+    rgb = bytearray()
+    for line in rows:
+        if channels == 3:
+            rgb += line
+        elif channels == 4:
+            for i in range(0, stride, 4):
+                rgb += line[i:i + 3]
+        else:
+            for v in line:
+                rgb += bytes((v, v, v))
+    return types.SimpleNamespace(width=width, height=height, rgb=bytes(rgb))
+
+
+def _unfilter(kind, line, prev, bpp):
+    if kind == 0:
+        return
+    for i in range(len(line)):
+        a = line[i - bpp] if i >= bpp else 0
+        b = prev[i]
+        c = prev[i - bpp] if i >= bpp else 0
+        if kind == 1:
+            pred = a
+        elif kind == 2:
+            pred = b
+        elif kind == 3:
+            pred = (a + b) // 2
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+        else:
+            raise ValueError("bad PNG filter %d" % kind)
+        line[i] = (line[i] + pred) & 0xFF
+
+
+def png_pixel(img, px, py):
+    """(r, g, b) of a picture from read_png at (px, py)."""
+    i = 3 * (py * img.width + px)
+    return img.rgb[i], img.rgb[i + 1], img.rgb[i + 2]
