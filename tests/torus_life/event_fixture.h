@@ -1,0 +1,99 @@
+// Test helpers for the event thread's handlers: SDL's event queue without a
+// window (SDL_INIT_EVENTS), events pushed as SDL would queue them, and a
+// scratch working directory for "map.txt".
+#pragma once
+
+#include "gest_event.h"
+#include "map.h"
+#include "render.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class EventQueue : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    std::string oldDir;
+    std::string dir;
+
+    void SetUp() override
+    {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        running.store(1);
+        game_state.store(0);
+        MAPSIZE.store(20);
+        ScreenDimension = SDL_DisplayMode{};
+        ScreenDimension.w = 1920;
+        ScreenDimension.h = 1080;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldDir = cwd;
+        char pattern[] = "/tmp/torus_event_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ASSERT_EQ(chdir(oldDir.c_str()), 0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+        running.store(1);
+        game_state.store(0);
+        MAPSIZE.store(20);
+    }
+
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+    static void pushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE, Uint32 type = SDL_KEYDOWN)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        push(event);
+    }
+
+    static void pushClick(int x, int y, Uint8 button = SDL_BUTTON_LEFT,
+                          Uint32 type = SDL_MOUSEBUTTONDOWN)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = button;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        push(event);
+    }
+
+    static void pushType(Uint32 type)
+    {
+        SDL_Event event{};
+        event.type = type;
+        push(event);
+    }
+
+    static int queued() { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+    static bool fileExists(const char* name) { return access(name, F_OK) == 0; }
+
+    static std::string readFile(const char* name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};

@@ -1,0 +1,318 @@
+// The menu and game bindings, driven through SDL's real event queue.
+#include "gest_event.h"
+
+#include "event_fixture.h"
+#include "grid_picture.h"
+#include "map.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using MenuBindings = EventQueue;
+using GameBindings = EventQueue;
+
+TEST_F(MenuBindings, UpAndDownChangeTheSizeByOne)
+{
+    pushKey(SDLK_UP);
+    gestMenu();
+    EXPECT_EQ(MAPSIZE.load(), 21);
+    pushKey(SDLK_DOWN);
+    pushKey(SDLK_DOWN);
+    gestMenu();
+    EXPECT_EQ(MAPSIZE.load(), 19);
+    EXPECT_EQ(game_state.load(), 0);
+    EXPECT_EQ(running.load(), 1);
+    EXPECT_EQ(queued(), 0) << "the drain takes every queued event";
+}
+
+TEST_F(MenuBindings, AutoRepeatAndModifiersCountLikePresses)
+{
+    for (int i = 0; i < 5; i++) {
+        pushKey(SDLK_UP, i % 2 ? KMOD_LSHIFT : KMOD_CAPS);
+    }
+    gestMenu();
+    EXPECT_EQ(MAPSIZE.load(), 25);
+}
+
+TEST_F(MenuBindings, SizeStaysFromOneToTheDisplayHeight)
+{
+    ScreenDimension.h = 30;
+    for (int i = 0; i < 15; i++) {
+        pushKey(SDLK_UP);
+    }
+    gestMenu();
+    EXPECT_EQ(MAPSIZE.load(), 30);
+
+    MAPSIZE.store(3);
+    for (int i = 0; i < 5; i++) {
+        pushKey(SDLK_DOWN);
+    }
+    gestMenu();
+    EXPECT_EQ(MAPSIZE.load(), 1);
+}
+
+TEST_F(MenuBindings, QuitAndXEndTheProgramWithoutStartingTheGame)
+{
+    for (bool useQuit : {false, true}) {
+        SCOPED_TRACE(useQuit ? "SDL_QUIT" : "x");
+        running.store(1);
+        if (useQuit) {
+            pushType(SDL_QUIT);
+        } else {
+            pushKey(SDLK_x);
+        }
+        gestMenu();
+        EXPECT_EQ(running.load(), 0);
+        EXPECT_EQ(game_state.load(), 0);
+    }
+}
+
+TEST_F(MenuBindings, AnyOtherKeyStartsTheGameWithAnEmptyBoard)
+{
+    const SDL_Keycode keys[] = {SDLK_ESCAPE, SDLK_RETURN, SDLK_SPACE, SDLK_LEFT, SDLK_RIGHT,
+                                SDLK_LSHIFT, SDLK_a,      SDLK_s,     SDLK_1,    SDLK_F1};
+    for (SDL_Keycode key : keys) {
+        SCOPED_TRACE(SDL_GetKeyName(key));
+        game_state.store(0);
+        MAPSIZE.store(6);
+        pushKey(key);
+        gestMenu();
+        EXPECT_EQ(game_state.load(), 1);
+        EXPECT_EQ(running.load(), 1);
+        EXPECT_EQ(currentPicture(), Picture(6, "......"));
+    }
+    EXPECT_FALSE(fileExists("map.txt")) << "s on the menu starts the game and saves nothing";
+}
+
+TEST_F(MenuBindings, MouseAndOtherEventsAreIgnored)
+{
+    pushClick(960, 800);
+    pushClick(960, 800, SDL_BUTTON_RIGHT);
+    pushClick(960, 800, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONUP);
+    pushType(SDL_MOUSEMOTION);
+    pushType(SDL_MOUSEWHEEL);
+    pushType(SDL_WINDOWEVENT);
+    pushType(SDL_TEXTINPUT);
+    pushKey(SDLK_a, KMOD_NONE, SDL_KEYUP);
+    gestMenu();
+    EXPECT_EQ(game_state.load(), 0);
+    EXPECT_EQ(running.load(), 1);
+    EXPECT_EQ(MAPSIZE.load(), 20);
+}
+
+TEST_F(MenuBindings, UpThenStartInOneBatchUsesTheRaisedSize)
+{
+    pushKey(SDLK_UP);
+    pushKey(SDLK_RETURN);
+    gestMenu();
+    EXPECT_EQ(game_state.load(), 1);
+    EXPECT_EQ(MAPSIZE.load(), 21);
+    EXPECT_EQ(currentPicture(), Picture(21, std::string(21, '.')));
+}
+
+TEST_F(MenuBindings, StartThenUpInOneBatchKeepsTheSize)
+{
+    pushKey(SDLK_RETURN);
+    pushKey(SDLK_UP);
+    pushKey(SDLK_DOWN);
+    gestMenu();
+    EXPECT_EQ(game_state.load(), 1);
+    EXPECT_EQ(MAPSIZE.load(), 20);
+    EXPECT_EQ(currentPicture(), Picture(20, std::string(20, '.')));
+}
+
+TEST_F(MenuBindings, TwoStartKeysInOneBatchCreateTheGridOnce)
+{
+    pushKey(SDLK_SPACE);
+    pushKey(SDLK_SPACE);
+    gestMenu();
+    EXPECT_EQ(game_state.load(), 1);
+    int** created = map;
+    // The game handler now owns the queue; a toggle shows the grid is live
+    // and the same one.
+    pushClick(420, 0);
+    gestGame();
+    EXPECT_EQ(map, created);
+    EXPECT_EQ(map[0][0], 1);
+}
+
+TEST_F(MenuBindings, QuitAfterAStartInOneBatchStillEnds)
+{
+    pushKey(SDLK_RETURN);
+    pushKey(SDLK_x);
+    gestMenu();
+    EXPECT_EQ(game_state.load(), 1);
+    EXPECT_EQ(running.load(), 0);
+}
+
+// ---- game ------------------------------------------------------------------
+
+class GameScreen : public EventQueue {
+protected:
+    void SetUp() override
+    {
+        EventQueue::SetUp();
+        pushKey(SDLK_RETURN);
+        gestMenu();
+        ASSERT_EQ(game_state.load(), 1);
+    }
+};
+
+struct ClickCase {
+    int size;
+    int x, y;
+    int row, col;  // -1: off the board
+};
+
+TEST_F(GameScreen, LeftClickTogglesTheCellUnderThePointer)
+{
+    // 1920x1080: side 20 has 54-pixel cells from x 420; side 23 has 46-pixel
+    // cells from x 431 and a 22-pixel strip below the board.
+    const ClickCase cases[] = {
+        {20, 420, 0, 0, 0},    {20, 1499, 1079, 19, 19}, {20, 419, 500, -1, -1},
+        {20, 1500, 500, -1, -1}, {20, 474, 54, 1, 1},     {20, 960, 540, 10, 10},
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE("click at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        MAPSIZE.store(c.size);
+        initMap();
+        pushClick(c.x, c.y);
+        gestGame();
+        Picture expected(c.size, std::string(c.size, '.'));
+        if (c.row >= 0) {
+            expected[c.row][c.col] = '#';
+        }
+        EXPECT_EQ(currentPicture(), expected);
+    }
+}
+
+TEST_F(GameScreen, StripBelowAnUnevenBoardIsOffTheBoard)
+{
+    MAPSIZE.store(23);
+    initMap();
+    for (int y = 1058; y < 1080; y += 7) {
+        pushClick(960, y);
+    }
+    pushClick(960, 1057);
+    gestGame();
+    Picture expected(23, std::string(23, '.'));
+    expected[22][11] = '#';
+    EXPECT_EQ(currentPicture(), expected);
+}
+
+TEST_F(GameScreen, SecondClickKillsTheCellAgain)
+{
+    pushClick(500, 100);
+    gestGame();
+    EXPECT_EQ(map[1][1], 1);
+    pushClick(500, 100);  // a double click is two presses
+    pushClick(500, 100);
+    pushClick(500, 100);
+    gestGame();
+    EXPECT_EQ(map[1][1], 0);
+}
+
+TEST_F(GameScreen, OtherButtonsKeysAndEventsChangeNothing)
+{
+    map[5][5] = 1;
+    map[5][6] = 1;
+    map[5][7] = 1;
+    const Picture before = currentPicture();
+    pushClick(500, 100, SDL_BUTTON_RIGHT);
+    pushClick(500, 100, SDL_BUTTON_MIDDLE);
+    pushClick(500, 100, SDL_BUTTON_LEFT, SDL_MOUSEBUTTONUP);
+    for (SDL_Keycode key : {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_ESCAPE, SDLK_RETURN, SDLK_a}) {
+        pushKey(key);
+    }
+    pushKey(SDLK_RIGHT, KMOD_NONE, SDL_KEYUP);
+    pushType(SDL_MOUSEMOTION);
+    pushType(SDL_MOUSEWHEEL);
+    pushType(SDL_WINDOWEVENT);
+    gestGame();
+    EXPECT_EQ(currentPicture(), before);
+    EXPECT_EQ(MAPSIZE.load(), 20);
+    EXPECT_EQ(running.load(), 1);
+    EXPECT_FALSE(fileExists("map.txt"));
+}
+
+TEST_F(GameScreen, RightAdvancesOneGenerationPerKeyDown)
+{
+    loadPicture({".....", ".....", ".###.", ".....", "....."});
+    int** grid = map;
+    pushKey(SDLK_RIGHT);
+    gestGame();
+    EXPECT_EQ(currentPicture(), (Picture{".....", "..#..", "..#..", "..#..", "....."}));
+    pushKey(SDLK_RIGHT);
+    pushKey(SDLK_RIGHT, KMOD_SHIFT);  // auto-repeat and modifiers alike
+    pushKey(SDLK_RIGHT);
+    gestGame();
+    EXPECT_EQ(currentPicture(), (Picture{".....", ".....", ".###.", ".....", "....."}))
+        << "four steps in all";
+    EXPECT_EQ(map, grid);
+}
+
+TEST_F(GameScreen, SWritesTheMapAndConfirms)
+{
+    loadPicture({".#.", "...", "..#"});
+    testing::internal::CaptureStdout();
+    pushKey(SDLK_s);
+    gestGame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Saved map to map.txt\n");
+    EXPECT_EQ(readFile("map.txt"), "0 1 0 \n0 0 0 \n0 0 1 \n");
+
+    map[0][1] = 0;
+    testing::internal::CaptureStdout();
+    pushKey(SDLK_s, KMOD_CAPS);
+    gestGame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Saved map to map.txt\n");
+    EXPECT_EQ(readFile("map.txt"), "0 0 0 \n0 0 0 \n0 0 1 \n");
+}
+
+TEST_F(GameScreen, FailedSavePrintsNoConfirmation)
+{
+    ASSERT_EQ(mkdir("map.txt", 0755), 0);
+    std::ofstream("map.txt/keep") << "old";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    pushKey(SDLK_s);
+    gestGame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(err.find("map.txt"), std::string::npos) << err;
+    EXPECT_EQ(readFile("map.txt/keep"), "old");
+    EXPECT_EQ(running.load(), 1);
+}
+
+TEST_F(GameScreen, XAndQuitEndTheProgram)
+{
+    for (Uint16 mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_CAPS}) {
+        running.store(1);
+        pushKey(SDLK_x, mod);
+        gestGame();
+        EXPECT_EQ(running.load(), 0) << "modifiers " << mod;
+    }
+    running.store(1);
+    pushType(SDL_QUIT);
+    gestGame();
+    EXPECT_EQ(running.load(), 0);
+}
+
+TEST_F(GameScreen, EventsAfterAQuitInTheSameBatchAreStillHandled)
+{
+    testing::internal::CaptureStdout();
+    pushType(SDL_QUIT);
+    pushKey(SDLK_s);
+    gestGame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Saved map to map.txt\n");
+    EXPECT_EQ(readFile("map.txt").size(), 820u);
+    EXPECT_EQ(running.load(), 0);
+}
+
+TEST_F(EventQueue, EventLoopReturnsNullOnceRunningIsZero)
+{
+    running.store(0);
+    EXPECT_EQ(EventLoop(nullptr), nullptr);
+}
+
+}  // namespace
