@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) with the
+# project's generator, tools/resgen. Run it from anywhere after scripts/setup.sh (which puts
+# Res/Roboto-Black.ttf in place), then commit the changed PNGs:
+#
+#     bash scripts/make_res.sh            # builds resgen in build/ if it exists, else in a temp folder
+#     bash scripts/make_res.sh BUILD_DIR  # builds resgen in BUILD_DIR (configured on its own if new)
+#
+# To restyle an image, change its draw function in tools/resgen/resgen.cpp and run this again.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+font=Res/Roboto-Black.ttf
+if [ ! -f "$font" ]; then
+    echo "make_res: $font is missing; run scripts/setup.sh first" >&2
+    exit 1
+fi
+
+build=${1:-}
+if [ -z "$build" ] && [ -f build/CMakeCache.txt ]; then
+    build=build
+fi
+if [ -z "$build" ]; then
+    build=$(mktemp -d)
+    trap 'rm -rf "$build"' EXIT
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S tools/resgen -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+
+cmake --build "$build" --target resgen -j 8 >/dev/null
+resgen=$(find "$build" -name resgen -type f -perm -u+x | head -n 1)
+"$resgen" Res "$font"
