@@ -214,3 +214,32 @@ TEST_F(MapFile, WriteThatFailsPartWayKeepsTheOldFile)
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LIFE_SANITIZED 1
+#endif
+
+// A grid too big for the memory at hand ends the process cleanly with a
+// message, instead of running on with rows that do not exist.
+TEST(MapAllocation, GridThatDoesNotFitEndsWithStatusOne)
+{
+#ifdef LIFE_SANITIZED
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 512ul << 20;
+            setrlimit(RLIMIT_AS, &limit);
+            MAPSIZE.store(100000);  // 40 GB of cells
+            initMap();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Out of memory: cannot allocate");
+#endif
+}
+
+}  // namespace
