@@ -46,3 +46,8 @@ void drawPlayButton();   // play button at half size, one title height below the
 void drawMAPSIZE();      // the cells-per-side number, black, at 50 points
 void drawMap();          // one black square per live cell
 void drawColumns();      // the two column images, left one first
+
+// Destroys the board texture that drawMap keeps between frames. Call it
+// before destroying the renderer it was made for (tests that swap renderers
+// do); the next drawMap makes a fresh one.
+void releaseMapTexture();

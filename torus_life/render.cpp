@@ -1,0 +1,384 @@
+// render: set-up of the window, renderer, font and images, the frame loop of
+// the main thread, and the drawing of the menu and game screens. The board is
+// drawn from a snapshot of the grid through one streaming texture.
+#include "render.h"
+
+#include "gest_event.h"
+#include "map.h"
+#include "utility.h"
+
+#include <SDL_image.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_DisplayMode ScreenDimension{};
+TTF_Font* RobotoFont = nullptr;
+
+SDL_Texture* titleTexture = nullptr;
+SDL_Texture* playButtonTexture = nullptr;
+SDL_Texture* columnTexture = nullptr;
+SDL_Texture* backgroundTexture = nullptr;
+SDL_Surface* titleSurface = nullptr;
+SDL_Surface* playButtonSurface = nullptr;
+SDL_Surface* columnSurface = nullptr;
+SDL_Surface* backgroundSurface = nullptr;
+
+static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED) == 0x1105,
+              "full-screen desktop window that is shown and grabs the pointer");
+static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE) == 0x0E,
+              "accelerated renderer, presents on vertical sync, can render to textures");
+
+// The board texture: board width x board width pixels, one pixel per screen
+// pixel, copied 1:1 so no renderer scales it (the software renderer's scaling
+// is not exact). Live pixels are opaque black, dead ones have alpha 0 and
+// blending lets the background image show through, exactly as if each live
+// cell had been filled on its own. Kept across frames, remade when the board
+// width or the renderer changes.
+static SDL_Texture* boardTexture = nullptr;
+static SDL_Renderer* boardRenderer = nullptr;
+static int boardTextureWidth = 0;
+// The cells as read under mapMutex: 1 for live, 0 for anything else, row by row.
+static std::vector<unsigned char> boardCells;
+
+static const Uint32 livePixel = 0xFF000000u;  // ARGB8888 opaque black
+static const Uint32 deadPixel = 0x00000000u;  // fully transparent
+
+void CreateWindow()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        printf("Couldn't create window.");
+        exit(1);
+    }
+    SDL_GetCurrentDisplayMode(0, &ScreenDimension);  // on failure W and H stay 0; nothing checks
+    window = SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              ScreenDimension.w, ScreenDimension.h,
+                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED);
+    if (window == nullptr) {
+        printf("Couldn't create window");
+        exit(1);
+    }
+    renderer = SDL_CreateRenderer(window, -1,
+                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                      SDL_RENDERER_TARGETTEXTURE);
+    if (renderer == nullptr) {
+        printf("Couldn't create renderer.");
+        exit(1);
+    }
+    if (TTF_Init() == -1) {
+        exit(1);
+    }
+    RobotoFont = TTF_OpenFont("Res/Roboto-Black.ttf", 50);  // null: the size text is left out
+}
+
+// A surface that failed to load gives a null texture, which is never drawn.
+static SDL_Texture* textureOf(SDL_Surface* surface)
+{
+    return surface != nullptr ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
+}
+
+void loadImages()
+{
+    titleSurface = IMG_Load("Res/title.png");
+    playButtonSurface = IMG_Load("Res/playButton.png");
+    columnSurface = IMG_Load("Res/column.png");
+    backgroundSurface = IMG_Load("Res/background.png");
+
+    titleTexture = textureOf(titleSurface);
+    playButtonTexture = textureOf(playButtonSurface);
+    columnTexture = textureOf(columnSurface);
+    backgroundTexture = textureOf(backgroundSurface);
+
+    // SDL_FreeSurface takes null; the pointers are not used again.
+    SDL_FreeSurface(titleSurface);
+    SDL_FreeSurface(playButtonSurface);
+    SDL_FreeSurface(columnSurface);
+    SDL_FreeSurface(backgroundSurface);
+}
+
+void MainLoop()
+{
+    CreateWindow();
+    loadImages();
+
+    Uint32 lastFrame = SDL_GetTicks();
+    lastFrame = SDL_GetTicks();
+
+    pthread_t eventThread;
+    if (pthread_create(&eventThread, nullptr, EventLoop, nullptr) != 0) {
+        printf("Couldn't create thread.");
+        exit(1);
+    }
+
+    const double minFrameInterval = 0.0;
+    while (running.load() != 0) {
+        // SDL pumps its queue only on the thread that made the window; the
+        // event thread just takes what is queued here.
+        SDL_PumpEvents();
+
+        const Uint32 now = SDL_GetTicks();
+        // Unsigned subtraction stays small and positive when the clock wraps.
+        const double elapsed = static_cast<double>(static_cast<Uint32>(now - lastFrame));
+        if (elapsed > minFrameInterval) {
+            lastFrame = now;
+            // Acquire: a game frame sees the grid the event thread published.
+            const int state = game_state.load(std::memory_order_acquire);
+            if (state == 0) {
+                drawMenu();
+            } else if (state == 1) {
+                drawGame();
+            }
+        } else {
+            usleep(static_cast<useconds_t>(1000.0 * (minFrameInterval - elapsed)));
+        }
+    }
+
+    // A save that follows a quit in the same batch finishes before the
+    // process ends, so "map.txt" is never cut short.
+    pthread_join(eventThread, nullptr);
+}
+
+void drawMenu()
+{
+    SDL_RenderClear(renderer);  // any colour: the white fill covers it
+    drawBackground();
+    drawTitle();
+    drawPlayButton();
+    drawMAPSIZE();
+    SDL_RenderPresent(renderer);
+}
+
+void drawGame()
+{
+    SDL_RenderClear(renderer);
+    drawBackground();
+    drawBackground2();
+    drawMap();
+    drawColumns();
+    SDL_RenderPresent(renderer);
+}
+
+void drawBackground()
+{
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    const SDL_Rect screen{0, 0, ScreenDimension.w, ScreenDimension.h};
+    SDL_RenderFillRect(renderer, &screen);
+}
+
+void drawBackground2()
+{
+    if (backgroundTexture == nullptr) {
+        return;
+    }
+    const SDL_Rect screen{0, 0, ScreenDimension.w, ScreenDimension.h};
+    SDL_RenderCopy(renderer, backgroundTexture, nullptr, &screen);
+}
+
+// Height of the title image, or 0 without one, so the play button then
+// stands on the centre line.
+static int titleHeight()
+{
+    int h = 0;
+    if (titleTexture != nullptr) {
+        SDL_QueryTexture(titleTexture, nullptr, nullptr, nullptr, &h);
+    }
+    return h;
+}
+
+void drawTitle()
+{
+    if (titleTexture == nullptr) {
+        return;
+    }
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(titleTexture, nullptr, nullptr, &tw, &th);
+    const SDL_Rect dst{ScreenDimension.w / 2 - tw / 2, ScreenDimension.h / 2 - th, tw, th};
+    SDL_RenderCopy(renderer, titleTexture, nullptr, &dst);
+}
+
+void drawPlayButton()
+{
+    if (playButtonTexture == nullptr) {
+        return;
+    }
+    int bw = 0;
+    int bh = 0;
+    SDL_QueryTexture(playButtonTexture, nullptr, nullptr, &bw, &bh);
+    const SDL_Rect dst{ScreenDimension.w / 2 - (bw / 2) / 2, ScreenDimension.h / 2 + titleHeight(),
+                       bw / 2, bh / 2};
+    SDL_RenderCopy(renderer, playButtonTexture, nullptr, &dst);
+}
+
+void drawMAPSIZE()
+{
+    if (RobotoFont == nullptr) {
+        return;
+    }
+    char text[10];
+    snprintf(text, sizeof text, "%d", MAPSIZE.load());
+    // Alpha 0 as asked; this SDL_ttf draws solid text opaque whatever the alpha.
+    SDL_Surface* surface = TTF_RenderText_Solid(RobotoFont, text, SDL_Color{0, 0, 0, 0});
+    if (surface == nullptr) {
+        return;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    if (texture != nullptr) {
+        int sw = 0;
+        int sh = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &sw, &sh);
+        // Five sixths of H in double precision, then cut toward zero.
+        const int y = static_cast<int>(ScreenDimension.h / 1.2 - sh);
+        const SDL_Rect dst{ScreenDimension.w / 2 - sw / 2, y, sw, sh};
+        SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        SDL_DestroyTexture(texture);
+    }
+    SDL_FreeSurface(surface);
+}
+
+void releaseMapTexture()
+{
+    if (boardTexture != nullptr) {
+        SDL_DestroyTexture(boardTexture);
+    }
+    boardTexture = nullptr;
+    boardRenderer = nullptr;
+    boardTextureWidth = 0;
+}
+
+// Copies the live/dead state of every cell out of the grid. This is the only
+// part of drawMap that holds mapMutex: a frame shows the grid between two of
+// the event thread's writes, and the renderer's work never delays a step.
+// Returns the side of the grid read, 0 when there is none.
+static int snapshotCells()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    const int n = MAPSIZE.load();
+    if (map == nullptr || n < 1) {
+        return 0;
+    }
+    boardCells.resize(static_cast<size_t>(n) * n);
+    unsigned char* out = boardCells.data();
+    for (int i = 0; i < n; ++i) {
+        const int* row = map[i];
+        for (int j = 0; j < n; ++j) {
+            out[j] = row[j] == 1;  // only exactly 1 is live
+        }
+        out += n;
+    }
+    return n;
+}
+
+// Makes sure boardTexture is a streaming, blending texture of width x width
+// pixels for the current renderer. Returns false when it cannot be made.
+static bool prepareBoardTexture(int width)
+{
+    if (boardTexture != nullptr && boardRenderer == renderer && boardTextureWidth == width) {
+        return true;
+    }
+    if (boardRenderer == renderer) {
+        releaseMapTexture();
+    }
+    boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     width, width);
+    if (boardTexture == nullptr) {
+        return false;
+    }
+    SDL_SetTextureBlendMode(boardTexture, SDL_BLENDMODE_BLEND);
+    boardRenderer = renderer;
+    boardTextureWidth = width;
+    return true;
+}
+
+// Writes the board's pixels: each cell row gives one pixel row, built cell
+// by cell, and side - 1 copies of it.
+static void fillBoardPixels(Uint8* pixels, int pitch, int n, int side)
+{
+    const size_t rowBytes = static_cast<size_t>(side) * n * sizeof(Uint32);
+    const unsigned char* cells = boardCells.data();
+    for (int i = 0; i < n; ++i, cells += n) {
+        Uint8* first = pixels + static_cast<size_t>(i) * side * pitch;
+        Uint32* out = reinterpret_cast<Uint32*>(first);
+        if (side == 1) {
+            for (int j = 0; j < n; ++j) {
+                out[j] = cells[j] != 0 ? livePixel : deadPixel;
+            }
+        } else {
+            for (int j = 0; j < n; ++j) {
+                const Uint32 value = cells[j] != 0 ? livePixel : deadPixel;
+                for (int k = 0; k < side; ++k) {
+                    *out++ = value;
+                }
+            }
+        }
+        for (int k = 1; k < side; ++k) {
+            memcpy(first + static_cast<size_t>(k) * pitch, first, rowBytes);
+        }
+    }
+}
+
+// Without a board texture (a renderer limited to smaller textures) the
+// board is drawn the slow way, one black square per live cell.
+static void fillLiveCells(int n, int side, int left)
+{
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    const unsigned char* cells = boardCells.data();
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (cells[static_cast<size_t>(i) * n + j] != 0) {
+                const SDL_Rect square{left + side * j, side * i, side, side};
+                SDL_RenderFillRect(renderer, &square);
+            }
+        }
+    }
+}
+
+void drawMap()
+{
+    const int n = snapshotCells();
+    if (n == 0) {
+        return;
+    }
+    const int w = ScreenDimension.w;
+    const int h = ScreenDimension.h;
+    const int side = cellSide(h, n);
+    const int width = boardWidth(h, n);
+    const int left = boardLeft(w, h, n);
+    if (width < 1) {
+        return;
+    }
+
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!prepareBoardTexture(width) || SDL_LockTexture(boardTexture, nullptr, &pixels, &pitch) != 0) {
+        fillLiveCells(n, side, left);
+        return;
+    }
+    fillBoardPixels(static_cast<Uint8*>(pixels), pitch, n, side);
+    SDL_UnlockTexture(boardTexture);
+    const SDL_Rect board{left, 0, width, width};
+    SDL_RenderCopy(renderer, boardTexture, nullptr, &board);
+}
+
+void drawColumns()
+{
+    if (columnTexture == nullptr) {
+        return;
+    }
+    int cw = 0;
+    SDL_QueryTexture(columnTexture, nullptr, nullptr, &cw, nullptr);
+    const int w = ScreenDimension.w;
+    const int h = ScreenDimension.h;
+    const int n = MAPSIZE.load();
+    // The columns reach 50 pixels past the top and the bottom of the screen.
+    const SDL_Rect leftColumn{0, -50, cw, h + 100};
+    const SDL_Rect rightColumn{boardLeft(w, h, n) + boardWidth(h, n) + cw / 2, -50, cw, h + 100};
+    SDL_RenderCopy(renderer, columnTexture, nullptr, &leftColumn);
+    SDL_RenderCopy(renderer, columnTexture, nullptr, &rightColumn);
+}
