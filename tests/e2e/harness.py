@@ -8,6 +8,7 @@ Only the standard library is used.
 """
 
 import os
+import pwd
 import select
 import shutil
 import signal
@@ -165,16 +166,20 @@ class Program:
         self._join_readers()
 
 
-def start_program(x, argv, cwd):
-    """Starts argv in the display of x with cwd as its working directory. Its stdout is made
-    line buffered (stdbuf), as on a terminal, so each line can be seen as soon as it is put."""
+def start_program(x, argv, cwd, user=None):
+    """Starts argv in the display of x with cwd as its working directory; user, a uid, runs it
+    as that user with the user's own group only (root only). Its stdout is made line buffered
+    (stdbuf), as on a terminal, so each line can be seen as soon as it is put."""
     cmd = list(argv)
     stdbuf = shutil.which("stdbuf")
     if stdbuf:
         cmd = [stdbuf, "-oL", "-eL"] + cmd
+    as_user = {}
+    if user is not None:
+        as_user = {"user": user, "group": pwd.getpwuid(user).pw_gid, "extra_groups": []}
     proc = subprocess.Popen(cmd, cwd=cwd, env=x.env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            start_new_session=True)
+                            start_new_session=True, **as_user)
     return Program(list(argv), proc)
 
 
@@ -343,3 +348,16 @@ def png_pixel(img, px, py):
     """(r, g, b) of a picture from read_png at (px, py)."""
     i = 3 * (py * img.width + px)
     return img.rgb[i], img.rgb[i + 1], img.rgb[i + 2]
+
+
+def write_png(path, width, height, rgb):
+    """Writes an 8-bit RGB PNG of width x height from rgb, 3 bytes a pixel, rows from the top."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    stride = 3 * width
+    rows = b"".join(b"\0" + bytes(rgb[y * stride:(y + 1) * stride]) for y in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))

@@ -1,0 +1,420 @@
+"""torus_life end to end: the real program full screen on Xvfb, driven by xdotool, checked by
+"map.txt", its output, its exit status and the screen's pixels.
+
+Most runs use images made here, each of one plain colour and a size of its own, so that every
+pixel of the menu and the game screen is known; the font is the repository's. Each run has a
+folder of its own as working directory, where "map.txt" lands.
+"""
+
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+TORUS = os.environ.get("LIFE_TORUS_LIFE", "")
+SOURCE = os.environ.get("LIFE_SOURCE_DIR", "")
+SAVED = "Saved map to map.txt"
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+# name: (width, height, colour)
+IMAGES = {
+    "title.png": (301, 101, (200, 40, 40)),
+    "playButton.png": (201, 81, (40, 160, 40)),
+    "column.png": (40, 10, (150, 100, 30)),
+    "background.png": (64, 36, (90, 140, 200)),
+}
+TITLE = IMAGES["title.png"][2]
+BUTTON = IMAGES["playButton.png"][2]
+COLUMN = IMAGES["column.png"][2]
+BACKGROUND = IMAGES["background.png"][2]
+
+NOBODY = 65534
+
+
+def map_text(picture):
+    """The map file of a picture: '#' live, anything else dead, one string per row."""
+    return "".join("".join("1 " if c == "#" else "0 " for c in row) + "\n" for row in picture)
+
+
+def picture_with(side, live):
+    """A side x side picture whose live cells are the (row, column) pairs of live."""
+    rows = [["."] * side for _ in range(side)]
+    for row, col in live:
+        rows[row][col] = "#"
+    return ["".join(r) for r in rows]
+
+
+def make_res(folder, images=True):
+    """Res/ in folder: the repository's font and, if images, the plain test images."""
+    res = os.path.join(folder, "Res")
+    os.mkdir(res)
+    font = os.path.join(SOURCE, "Res", "Roboto-Black.ttf")
+    if os.path.exists(font):
+        shutil.copy(font, res)
+    if images:
+        for name, (w, h, colour) in IMAGES.items():
+            harness.write_png(os.path.join(res, name), w, h, bytes(colour) * (w * h))
+
+
+class TorusCase(unittest.TestCase):
+    """One Xvfb screen per test; run() starts torus_life on it from a fresh folder."""
+
+    WIDTH, HEIGHT = 1920, 1080
+    # Where the game's background shows on every board size: right of the left column, left
+    # of the board, on the bottom row.
+    PROBE = (60, 1079)
+
+    def setUp(self):
+        if not TORUS:
+            self.skipTest("torus_life is not part of this build")
+        self.assertTrue(os.access(TORUS, os.X_OK), "torus_life is not built: " + TORUS)
+        self.x = harness.start_xvfb(self.WIDTH, self.HEIGHT)
+        self.addCleanup(harness.stop_xvfb, self.x)
+        self.scratch = harness.temp_dir("torus-")
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+        self.cwd = os.path.join(self.scratch, "run")
+        os.mkdir(self.cwd)
+        self.shots = 0
+
+    def fresh_run_folder(self):
+        """For a table's next case: ends the last case's program and gives an empty folder."""
+        if hasattr(self, "p"):
+            self.p.kill()
+        shutil.rmtree(self.cwd)
+        os.mkdir(self.cwd)
+        make_res(self.cwd)
+
+    def run_torus(self, user=None, wait_for_menu=True):
+        self.p = harness.start_program(self.x, [TORUS], self.cwd, user=user)
+        self.addCleanup(self.p.kill)
+        self.wid = harness.find_window(self.x, pid=self.p.pid)
+        if wait_for_menu:
+            self.wait_for_pixel(self.title_spot(), TITLE, "the menu's title")
+
+    def title_spot(self):
+        return (self.WIDTH // 2, self.HEIGHT // 2 - 50)
+
+    def wait_for_pixel(self, where, colour, what):
+        seen = harness.wait_until(lambda: harness.pixel(self.x, *where) == colour)
+        self.assertTrue(seen, "%s never showed %s at %s (now %s)\n%s" % (
+            what, colour, where, harness.pixel(self.x, *where), self.p.describe()))
+
+    def keys(self, *names):
+        harness.xdotool(self.x, "key", *names)
+
+    def click(self, px, py, button=1, repeat=1):
+        harness.xdotool(self.x, "mousemove", px, py, "click", "--repeat", repeat, button)
+
+    def start_game(self, key="space"):
+        self.keys(key)
+        self.wait_for_pixel(self.PROBE, BACKGROUND, "the game's background")
+
+    def save(self):
+        """Presses s and returns "map.txt" once the confirmation has been printed."""
+        count = self.p.stdout_lines().count(SAVED) + 1
+        self.keys("s")
+        done = harness.wait_until(lambda: self.p.stdout_lines().count(SAVED) >= count)
+        self.assertTrue(done, "no confirmation for save %d\n%s" % (count, self.p.describe()))
+        with open(os.path.join(self.cwd, "map.txt"), newline="") as f:
+            return f.read()
+
+    def quit_with_x(self):
+        self.keys("x")
+        self.assertEqual(self.p.wait(), 0, self.p.describe())
+
+    def shot(self):
+        self.shots += 1
+        path = os.path.join(self.scratch, "shot%d.png" % self.shots)
+        harness.screenshot(self.x, path)
+        return harness.read_png(path)
+
+    def assert_pixels(self, img, table):
+        for where, colour in table:
+            self.assertEqual(harness.png_pixel(img, *where), colour, "pixel %s" % (where,))
+
+    def assert_board(self, img, side, cell, x0, picture):
+        """Every cell's four corners and centre: black where live, the background where dead."""
+        for row in range(side):
+            for col in range(side):
+                left, top = x0 + col * cell, row * cell
+                want = BLACK if picture[row][col] == "#" else BACKGROUND
+                for px, py in [(left, top), (left + cell - 1, top), (left, top + cell - 1),
+                               (left + cell - 1, top + cell - 1),
+                               (left + cell // 2, top + cell // 2)]:
+                    self.assertEqual(harness.png_pixel(img, px, py), want,
+                                     "cell row %d col %d at pixel %d,%d" % (row, col, px, py))
+
+
+class MenuAndGame(TorusCase):
+    def test_menu_keys_choose_the_side_and_any_other_key_starts_an_empty_game(self):
+        cases = [
+            ([], "space", 20),
+            (["Up"], "Return", 21),
+            (["Down", "Down"], "Escape", 18),
+            (["Up", "Up", "Up", "Down"], "a", 22),
+            (["Down"], "Left", 19),
+            (["Up"], "Right", 21),   # starts the game without a step
+            ([], "s", 20),           # starts the game and writes no file
+            ([], "shift", 20),       # a lone modifier key
+        ]
+        for menu_keys, start_key, side in cases:
+            with self.subTest(menu_keys=menu_keys, start_key=start_key):
+                self.fresh_run_folder()
+                self.run_torus()
+                if menu_keys:
+                    self.keys(*menu_keys)
+                self.start_game(start_key)
+                self.assertEqual(sorted(os.listdir(self.cwd)), ["Res"], "no file yet")
+                text = self.save()
+                self.assertEqual(text, map_text(picture_with(side, [])))
+                self.assertEqual(len(text), side * (2 * side + 1))
+                self.quit_with_x()
+                self.assertEqual(self.p.stdout_lines(), [SAVED])
+
+    def test_down_stops_at_side_1(self):
+        make_res(self.cwd)
+        self.run_torus()
+        self.keys(*["Down"] * 25)
+        self.start_game()
+        self.click(1000, 700)     # one cell of 1080 pixels: the whole board
+        self.assertEqual(self.save(), "1 \n")
+        self.keys("Right")        # the only cell is its own 8 neighbours: it dies
+        self.assertEqual(self.save(), "0 \n")
+        self.quit_with_x()
+
+    def test_left_clicks_toggle_the_cell_under_the_pointer(self):
+        # 1920x1080, side 20: cells of 54 pixels, board from x 420 to 1499, y 0 to 1079.
+        make_res(self.cwd)
+        self.run_torus()
+        self.start_game()
+        self.click(420, 0)        # row 0, column 0: the board's first pixel
+        self.click(1499, 1079)    # row 19, column 19: its last pixel
+        self.click(419, 500)      # one pixel left of the board
+        self.click(1500, 500)     # one pixel right of it
+        self.click(473, 54)       # last pixel column of column 0, first pixel row of row 1
+        self.click(474, 1079)     # first pixel column of column 1, bottom row
+        self.click(960, 540)      # row 10, column 10, toggled twice: dead again
+        self.click(960, 540)
+        self.click(1230, 100, repeat=2)   # a double click: dead again
+        self.click(1000, 300, button=3)   # right and middle buttons do nothing
+        self.click(1000, 300, button=2)
+        self.click(473, 0, button=3)      # not even on a live cell
+        live = [(0, 0), (19, 19), (1, 0), (19, 1)]
+        self.assertEqual(self.save(), map_text(picture_with(20, live)))
+
+        img = self.shot()
+        self.assert_board(img, 20, 54, 420, picture_with(20, live))
+        # Outside the board: the background, and the columns at the screen's left edge and
+        # half a column right of the board.
+        self.assert_pixels(img, [
+            ((419, 0), BACKGROUND), ((1500, 0), BACKGROUND), ((1519, 1079), BACKGROUND),
+            ((0, 0), COLUMN), ((39, 1079), COLUMN), ((40, 500), BACKGROUND),
+            ((1520, 0), COLUMN), ((1559, 1079), COLUMN), ((1560, 500), BACKGROUND),
+            ((1919, 1079), BACKGROUND),
+        ])
+        self.quit_with_x()
+        self.assertEqual(self.p.stdout_lines(), [SAVED])
+        self.assertNotIn("map.txt", self.p.stderr_text())
+
+    def test_right_steps_one_generation_across_the_wrap(self):
+        make_res(self.cwd)
+        self.run_torus()
+        self.start_game()
+        # Two blinkers: one inside the board (row 5, columns 8 to 10), one across the left and
+        # right edges (row 14, columns 19, 0 and 1).
+        flat = [(5, 8), (5, 9), (5, 10), (14, 19), (14, 0), (14, 1)]
+        upright = [(4, 9), (5, 9), (6, 9), (13, 0), (14, 0), (15, 0)]
+        for row, col in flat:
+            self.click(420 + 54 * col + 27, 54 * row + 27)
+        self.assertEqual(self.save(), map_text(picture_with(20, flat)))
+        self.keys("Right")
+        self.assertEqual(self.save(), map_text(picture_with(20, upright)))
+        img = self.shot()
+        self.assert_board(img, 20, 54, 420, picture_with(20, upright))
+        self.keys("Right")
+        self.assertEqual(self.save(), map_text(picture_with(20, flat)))
+        # Keys without a binding in the game change nothing.
+        self.keys("Up", "Down", "Left", "Escape", "space", "a")
+        self.assertEqual(self.save(), map_text(picture_with(20, flat)))
+        self.quit_with_x()
+        self.assertEqual(self.p.stdout_lines(), [SAVED] * 4)
+
+    def test_x_or_the_close_button_ends_with_status_0(self):
+        cases = [
+            ("menu", "x"), ("menu", "close"), ("game", "x"), ("game", "shift+x"),
+            ("game", "close"),
+        ]
+        for screen, how in cases:
+            with self.subTest(screen=screen, how=how):
+                self.fresh_run_folder()
+                self.run_torus()
+                if screen == "game":
+                    self.start_game()
+                if how == "close":
+                    harness.close_window(self.x, self.wid)
+                else:
+                    self.keys(how)
+                self.assertEqual(self.p.wait(), 0, self.p.describe())
+                self.assertEqual(self.p.stdout_lines(), [])
+                self.assertEqual(sorted(os.listdir(self.cwd)), ["Res"])
+
+    def test_failed_save_reports_on_stderr_and_keeps_the_old_map(self):
+        old = map_text(["#.", ".#"])
+        cases = ["read-only folder", "map.txt is a folder"]
+        for case in cases:
+            with self.subTest(case=case):
+                self.fresh_run_folder()
+                user = None
+                if case == "read-only folder":
+                    # Root writes into any folder whatever its mode, so root runs the
+                    # program as nobody, for whom the folder is read-only too.
+                    with open(os.path.join(self.cwd, "map.txt"), "w") as f:
+                        f.write(old)
+                    if os.geteuid() == 0:
+                        user = self.usable_unprivileged_user()
+                    kept = os.path.join(self.cwd, "map.txt")
+                else:
+                    os.mkdir(os.path.join(self.cwd, "map.txt"))
+                    with open(os.path.join(self.cwd, "map.txt", "kept"), "w") as f:
+                        f.write(old)
+                    kept = os.path.join(self.cwd, "map.txt", "kept")
+                before = sorted(os.listdir(self.cwd))
+                self.run_torus(user=user)
+                if case == "read-only folder":
+                    os.chmod(self.cwd, 0o555)   # after start-up, which needed nothing written
+                self.start_game()
+                self.click(420, 0)
+                self.keys("s")
+                self.assertTrue(harness.wait_until(lambda: "map.txt" in self.p.stderr_text()),
+                                "no error on stderr\n" + self.p.describe())
+                self.assertEqual(sorted(os.listdir(self.cwd)), before, "nothing left behind")
+                with open(kept, newline="") as f:
+                    self.assertEqual(f.read(), old)
+
+                # The program goes on, and saves once the folder can take the file.
+                if case == "read-only folder":
+                    os.chmod(self.cwd, 0o777)
+                    os.remove(kept)
+                else:
+                    shutil.rmtree(os.path.join(self.cwd, "map.txt"))
+                self.assertEqual(self.save(), map_text(picture_with(20, [(0, 0)])))
+                self.quit_with_x()
+                self.assertEqual(self.p.stdout_lines(), [SAVED], "one confirmation only")
+                os.chmod(self.cwd, 0o755)
+
+    def usable_unprivileged_user(self):
+        """nobody's uid, once nobody can reach the program and the run folder; skips if not."""
+        os.chmod(self.scratch, 0o755)
+        os.chmod(self.cwd, 0o755)
+        try:
+            probe = subprocess.run(["sh", "-c", 'test -x "$0" && test -r Res/column.png', TORUS],
+                                   cwd=self.cwd, user=NOBODY, group=NOBODY, extra_groups=[],
+                                   timeout=harness.CALL_TIMEOUT)
+        except (OSError, subprocess.SubprocessError) as e:
+            self.skipTest("cannot run as nobody: %s" % e)
+        if probe.returncode != 0:
+            self.skipTest("nobody cannot reach %s from %s" % (TORUS, self.cwd))
+        return NOBODY
+
+    def test_runs_without_res_folder_and_still_shows_the_board(self):
+        # No images and no font: the menu is the white fill alone, the game screen the white
+        # fill and the board.
+        self.run_torus(wait_for_menu=False)
+        self.wait_for_pixel((960, 540), WHITE, "the menu's white fill")
+        self.keys("space")
+        # Nothing on the screen tells the menu from an empty game, so click until the cell
+        # shows: a click that came while the menu was still up was ignored.
+        for _ in range(10):
+            self.click(420 + 27, 27)
+            if harness.wait_until(lambda: harness.pixel(self.x, 447, 27) == BLACK, timeout=1):
+                break
+        self.click(420 + 54 * 10 + 27, 54 * 12 + 27)
+        live = [(0, 0), (12, 10)]
+        self.assertEqual(self.save(), map_text(picture_with(20, live)))
+        img = self.shot()
+        self.assert_pixels(img, [
+            ((420, 0), BLACK), ((473, 53), BLACK), ((474, 0), WHITE), ((420, 54), WHITE),
+            ((960, 648), BLACK), ((1013, 701), BLACK), ((959, 648), WHITE),
+            ((0, 500), WHITE), ((1530, 500), WHITE),    # no columns
+        ])
+        self.quit_with_x()
+
+
+class SmallScreen(TorusCase):
+    """1366x768: the menu's layout, and a side of 23 whose cells leave a strip below the board."""
+
+    WIDTH, HEIGHT = 1366, 768
+    PROBE = (60, 767)
+
+    def test_menu_layout(self):
+        make_res(self.cwd)
+        self.run_torus()
+        img = self.shot()
+        # Title 301x101 with its bottom edge on the centre line: x 533 to 833, y 283 to 383.
+        # Play button 201x81 drawn 100x40, one title height below: x 633 to 732, y 485 to 524.
+        self.assert_pixels(img, [
+            ((533, 283), TITLE), ((833, 383), TITLE),
+            ((532, 283), WHITE), ((834, 383), WHITE), ((533, 282), WHITE), ((700, 384), WHITE),
+            ((633, 485), BUTTON), ((732, 524), BUTTON),
+            ((632, 485), WHITE), ((733, 524), WHITE), ((633, 484), WHITE), ((633, 525), WHITE),
+            ((0, 0), WHITE), ((1365, 767), WHITE),
+        ])
+        # The size, in black, centred, just above five sixths of the height (y 640).
+        black = [(px, py) for py in range(530, img.height) for px in range(img.width)
+                 if harness.png_pixel(img, px, py) == BLACK]
+        self.assertTrue(black, "no size text")
+        xs = [px for px, _ in black]
+        ys = [py for _, py in black]
+        self.assertLess(max(ys), 640)
+        self.assertGreater(min(ys), 640 - 100)
+        self.assertLessEqual(abs((min(xs) + max(xs)) / 2 - 683), 5, "centred")
+
+        def size_text(picture):
+            return bytes(picture.rgb[3 * 540 * picture.width:3 * 640 * picture.width])
+
+        twenty = size_text(img)
+        self.keys("Up")
+        self.assertTrue(harness.wait_until(lambda: size_text(self.shot()) != twenty),
+                        "Up changed nothing on the menu")
+        self.keys("Down")
+        self.assertTrue(harness.wait_until(lambda: size_text(self.shot()) == twenty),
+                        "Down did not bring 20 back")
+        self.keys("x")
+        self.assertEqual(self.p.wait(), 0, self.p.describe())
+
+    def test_side_23_board_columns_and_the_strip_below(self):
+        # Side 23 on 1366x768: cells of 33 pixels, board 759 wide from x 304 to 1062 and from
+        # y 0 to 758; rows 759 to 767 are a strip below it. Right column from x 1083.
+        make_res(self.cwd)
+        self.run_torus()
+        self.keys("Up", "Up", "Up")
+        self.start_game()
+        self.click(304, 0)        # row 0, column 0
+        self.click(1062, 758)     # row 22, column 22
+        self.click(303, 10)       # left of the board
+        self.click(1063, 10)      # right of it
+        self.click(500, 759)      # the strip below
+        self.click(700, 767)
+        self.click(336, 33)       # row 1, column 0
+        live = [(0, 0), (22, 22), (1, 0)]
+        self.assertEqual(self.save(), map_text(picture_with(23, live)))
+        img = self.shot()
+        self.assert_board(img, 23, 33, 304, picture_with(23, live))
+        self.assert_pixels(img, [
+            ((303, 0), BACKGROUND), ((1063, 758), BACKGROUND), ((500, 759), BACKGROUND),
+            ((1062, 767), BACKGROUND),
+            ((0, 0), COLUMN), ((39, 767), COLUMN), ((40, 0), BACKGROUND),
+            ((1082, 0), BACKGROUND), ((1083, 0), COLUMN), ((1122, 767), COLUMN),
+            ((1123, 0), BACKGROUND),
+        ])
+        self.quit_with_x()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
