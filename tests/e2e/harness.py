@@ -278,7 +278,8 @@ def temp_dir(prefix):
 
 def read_png(path):
     """Decodes an 8-bit, non-interlaced grey, RGB or RGBA PNG (what xhelper writes). Returns img
-    with img.width, img.height and img.rgb (3 bytes a pixel, rows from the top)."""
+    with img.width, img.height, img.rgb (3 bytes a pixel, rows from the top) and img.alpha (1 byte
+    a pixel, or None for a picture without alpha)."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -309,17 +310,20 @@ def read_png(path):
         _unfilter(kind, line, prev, channels)
         rows.append(line)
         prev = line
-    rgb = bytearray()
-    for line in rows:
-        if channels == 3:
-            rgb += line
-        elif channels == 4:
-            for i in range(0, stride, 4):
-                rgb += line[i:i + 3]
-        else:
-            for v in line:
-                rgb += bytes((v, v, v))
-    return types.SimpleNamespace(width=width, height=height, rgb=bytes(rgb))
+    flat = b"".join(rows)
+    alpha = None
+    if channels == 3:
+        rgb = flat
+    elif channels == 4:
+        rgb = bytearray(3 * width * height)
+        for c in range(3):
+            rgb[c::3] = flat[c::4]
+        alpha = flat[3::4]
+    else:
+        rgb = bytearray(3 * width * height)
+        for c in range(3):
+            rgb[c::3] = flat
+    return types.SimpleNamespace(width=width, height=height, rgb=bytes(rgb), alpha=alpha)
 
 
 def _unfilter(kind, line, prev, bpp):

@@ -346,6 +346,68 @@ class MenuAndGame(TorusCase):
         self.quit_with_x()
 
 
+def over(img, px, py, below):
+    """The colour of pixel (px, py) of a picture from harness.read_png laid over below."""
+    rgb = harness.png_pixel(img, px, py)
+    a = 255 if img.alpha is None else img.alpha[py * img.width + px]
+    return tuple((c * a + b * (255 - a) + 127) // 255 for c, b in zip(rgb, below))
+
+
+class ShippedImages(TorusCase):
+    """The repository's own Res/, loaded from the working directory and drawn in place."""
+
+    def assert_near(self, got, want, where):
+        # Blending on the way to the screen may round one step off either way.
+        self.assertLessEqual(max(abs(g - w) for g, w in zip(got, want)), 3,
+                             "pixel %s: %s, want %s" % (where, got, want))
+
+    def test_shipped_images_are_drawn_in_place(self):
+        res = os.path.join(SOURCE, "Res")
+        os.symlink(res, os.path.join(self.cwd, "Res"))
+        title = harness.read_png(os.path.join(res, "title.png"))
+        column = harness.read_png(os.path.join(res, "column.png"))
+        background = harness.read_png(os.path.join(res, "background.png"))
+
+        # Menu: the title at its own size, its bottom edge on the centre line, centred.
+        left, top = 960 - title.width // 2, 540 - title.height
+        samples = [(px, py) for py in range(0, title.height, 4) for px in range(0, title.width, 4)]
+        self.run_torus(wait_for_menu=False)
+        px, py = max(samples, key=lambda p: title.alpha[p[1] * title.width + p[0]])
+        self.wait_for_pixel((left + px, top + py), over(title, px, py, WHITE), "the title")
+        img = self.shot()
+        for px, py in samples:
+            self.assert_near(harness.png_pixel(img, left + px, top + py),
+                             over(title, px, py, WHITE), (left + px, top + py))
+        self.assert_pixels(img, [((left - 1, top), WHITE), ((left + title.width, top), WHITE),
+                                 ((left, top - 1), WHITE), ((0, 0), WHITE)])
+
+        if (background.width, background.height) != (1920, 1080) or column.height != 1180:
+            self.skipTest("the shipped background is not 1920x1080 or the column not 1180 "
+                          "high: on this screen they are scaled, and not pixel-exact")
+        # Game, side 20: the background at its own size, the board's live cells, the columns
+        # (150 wide here) from the screen's left edge and from x 1500 + 75, drawn from 50
+        # pixels above the screen.
+        self.keys("space")
+        self.wait_for_pixel((300, 1079), over(background, 300, 1079, WHITE), "the background")
+        self.click(420, 0)
+        self.click(420 + 54 * 10, 54 * 10)
+        live = picture_with(20, [(0, 0), (10, 10)])
+        self.assertEqual(self.save(), map_text(live))
+        img = self.shot()
+        right = 1500 + column.width // 2
+        for py in range(0, 1080, 13):
+            for px in range(0, 1920, 13):
+                want = over(background, px, py, WHITE)
+                if 420 <= px < 1500 and live[py // 54][(px - 420) // 54] == "#":
+                    want = BLACK
+                if px < column.width:
+                    want = over(column, px, py + 50, want)
+                elif right <= px < right + column.width:
+                    want = over(column, px - right, py + 50, want)
+                self.assert_near(harness.png_pixel(img, px, py), want, (px, py))
+        self.quit_with_x()
+
+
 class SmallScreen(TorusCase):
     """1366x768: the menu's layout, and a side of 23 whose cells leave a strip below the board."""
 
