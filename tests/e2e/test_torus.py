@@ -8,7 +8,6 @@ folder of its own as working directory, where "map.txt" lands.
 
 import os
 import shutil
-import stat
 import subprocess
 import sys
 import unittest
