@@ -1,0 +1,208 @@
+// fenetre.cpp: the SDL window of bounded_life, its drawing and its event loop.
+// The picture is fixed to the top-left corner at 30 pixels a cell whatever
+// the window's size; only the squares the window can show are filled.
+#include "fenetre.h"
+
+#include "monde.h"
+#include "niveau.h"
+
+#include <algorithm>
+#include <cstdio>
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+int width = 700;
+int height = 700;
+int running = 1;
+SDL_Event event;
+SDL_Rect rect;
+
+// The three colours a square can take, in the order of the batches below: the
+// background (also the grid and the margins), a dead cell, a live cell. The
+// alpha of 0 draws opaque under the renderer's default blend mode.
+enum Couleur { FOND, BLANC, NOIR, NB_COULEURS };
+static const SDL_Color couleurs[NB_COULEURS] = {{0, 16, 158, 0}, {255, 255, 255, 0}, {0, 0, 0, 0}};
+
+// The squares of one frame, one batch per colour, kept from frame to frame so
+// that a redraw allocates nothing once they have grown.
+static std::vector<SDL_Rect> carres[NB_COULEURS];
+
+void initSDL2()
+{
+    SDL_Init(SDL_INIT_VIDEO);
+    window = SDL_CreateWindow("Jeu de la vie : monde délimité", SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
+    }
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) {
+        std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
+    }
+}
+
+void destroySDL2()
+{
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+void afficherEcran(const std::vector<int>& monde)
+{
+    const SDL_Color& fond = couleurs[FOND];
+    SDL_SetRenderDrawColor(renderer, fond.r, fond.g, fond.b, fond.a);
+    SDL_RenderClear(renderer);
+    afficheMonde(monde);
+    SDL_RenderPresent(renderer);
+}
+
+// True when one of the first total cells holds neither 0 nor 1. Blocks of
+// eight let the compiler vectorise this pass over the whole world.
+static bool valeursAutres(const int* cellules, long long total)
+{
+    unsigned autre = 0;
+    long long i = 0;
+    for (; i + 8 <= total; i += 8) {
+        for (int k = 0; k < 8; ++k) {
+            autre |= static_cast<unsigned>(cellules[i + k]) >> 1;
+        }
+    }
+    for (; i < total; ++i) {
+        autre |= static_cast<unsigned>(cellules[i]) >> 1;
+    }
+    return autre != 0;
+}
+
+// Number of cells of a world of n per side whose square starts inside an
+// output of taille pixels: square k starts at k * 30.
+static int cellulesVisibles(int n, int taille)
+{
+    if (taille <= 0) {
+        return 0;
+    }
+    return static_cast<int>(
+        std::min<long long>(n, (taille + tailleAffichage - 1LL) / tailleAffichage));
+}
+
+// Puts the square of cell (x, y) into rect and into the batch of its colour.
+static void ajouteCarre(int x, int y, Couleur couleur)
+{
+    rect.x = x * tailleAffichage;
+    rect.y = y * tailleAffichage;
+    rect.w = tailleAffichage - 2;
+    rect.h = tailleAffichage - 2;
+    carres[couleur].push_back(rect);
+}
+
+void afficheMonde(const std::vector<int>& monde)
+{
+    const int n = taille_monde_delimitee;
+    int largeur = 0;
+    int hauteur = 0;
+    if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &largeur, &hauteur) != 0) {
+        largeur = 0;
+        hauteur = 0;
+    }
+    const int colonnes = cellulesVisibles(n, largeur);
+    const int lignes = cellulesVisibles(n, hauteur);
+    for (std::vector<SDL_Rect>& lot : carres) {
+        lot.clear();
+    }
+
+    const int* cellules = monde.data();
+    if (!valeursAutres(cellules, static_cast<long long>(n) * n)) {
+        for (int x = 0; x < colonnes; ++x) {
+            for (int y = 0; y < lignes; ++y) {
+                ajouteCarre(x, y, cellules[static_cast<size_t>(x) * n + y] == 0 ? BLANC : NOIR);
+            }
+        }
+    } else {
+        // A value other than 0 and 1 takes the colour of the square before it
+        // in column order, seen or not, so the whole world is walked in order.
+        Couleur couleur = FOND;
+        for (int x = 0; x < n; ++x) {
+            for (int y = 0; y < n; ++y) {
+                const int valeur = cellules[static_cast<size_t>(x) * n + y];
+                if (valeur == 0) {
+                    couleur = BLANC;
+                } else if (valeur == 1) {
+                    couleur = NOIR;
+                } else {
+                    std::puts("Problème valeur tableau monde.");
+                }
+                if (x < colonnes && y < lignes) {
+                    ajouteCarre(x, y, couleur);
+                }
+            }
+        }
+    }
+
+    for (int c = FOND; c < NB_COULEURS; ++c) {
+        if (!carres[c].empty()) {
+            SDL_SetRenderDrawColor(renderer, couleurs[c].r, couleurs[c].g, couleurs[c].b,
+                                   couleurs[c].a);
+            SDL_RenderFillRects(renderer, carres[c].data(), static_cast<int>(carres[c].size()));
+        }
+    }
+}
+
+// The trace and action for a window event.
+static void traiteEvenementFenetre(const SDL_WindowEvent& fenetre)
+{
+    std::puts("window event");
+    if (fenetre.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        width = fenetre.data1;
+        height = fenetre.data2;
+        std::printf("Size : %d%d\n", width, height);
+    } else if (fenetre.event == SDL_WINDOWEVENT_CLOSE) {
+        std::puts("appui sur la croix");
+    }
+}
+
+// The trace and action for a key: told apart by key code only.
+static void traiteTouche(SDL_Keycode touche, std::vector<int>& monde)
+{
+    if (touche == SDLK_c) {
+        std::puts("charge niveau.txt...");
+        chargeNiveauFichier("niveau.txt", monde);
+    } else if (touche == SDLK_RIGHT) {
+        std::puts("goo calcul!");
+        reglesEvolutions(monde);
+    } else {
+        std::puts("une touche est tapee");
+    }
+}
+
+void traiteEvenement(const SDL_Event& e, std::vector<int>& monde)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        std::puts("on quitte");
+        running = 0;
+        break;
+    case SDL_WINDOWEVENT:
+        traiteEvenementFenetre(e.window);
+        break;
+    case SDL_KEYDOWN:
+        traiteTouche(e.key.keysym.sym, monde);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        std::printf("Appui :%d %d\n", e.button.x, e.button.y);
+        changeCellule(monde, e.button.x, e.button.y);
+        break;
+    default:
+        break;
+    }
+}
+
+void boucleEvenements(std::vector<int>& monde)
+{
+    while (running != 0) {
+        while (SDL_PollEvent(&event) != 0) {
+            traiteEvenement(event, monde);
+            afficherEcran(monde);
+        }
+        SDL_Delay(10);
+    }
+}

@@ -1,0 +1,49 @@
+// fenetre.h: everything of bounded_life that touches SDL: start-up and
+// shutdown, the picture of the world, the action for one event and the
+// single-threaded event loop that redraws after every event.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+// null until initSDL2; null for good if creation failed.
+extern SDL_Window* window;
+// null until initSDL2 or if creation failed; drawing on it then does nothing.
+extern SDL_Renderer* renderer;
+// The window's size in pixels, 700 by 700 at start; they take every size
+// change. The picture does not depend on them.
+extern int width;
+extern int height;
+// 1 while the loop runs; only SDL_QUIT sets it to 0.
+extern int running;
+// The event the last poll filled.
+extern SDL_Event event;
+// The square of the cell being drawn.
+extern SDL_Rect rect;
+
+// Starts SDL video and opens the resizable, centred width by height window
+// and its accelerated renderer. A failure prints "Erreur d'initialisation de
+// la SDL : ..." on stderr and start-up goes on without it.
+void initSDL2();
+
+// Releases the renderer, then the window, then SDL.
+void destroySDL2();
+
+// One whole frame: clear to the background colour, afficheMonde, present.
+void afficherEcran(const std::vector<int>& monde);
+
+// Draws cell (x, y) as a 28-pixel square at (30x, 30y): white for 0, black for
+// 1. Any other value prints "Problème valeur tableau monde." and takes the
+// colour of the square before it in column order (the background for the
+// first). Squares wholly outside the renderer's output are not drawn.
+void afficheMonde(const std::vector<int>& monde);
+
+// The action and trace for one event: quit, window events (size change,
+// close), the keys c (load "niveau.txt"), Right (one generation) and any
+// other, and every mouse button (toggle). Other events do nothing.
+void traiteEvenement(const SDL_Event& e, std::vector<int>& monde);
+
+// While running: handle each queued event then redraw, and wait 10 ms once
+// the queue is empty.
+void boucleEvenements(std::vector<int>& monde);

@@ -1,0 +1,39 @@
+// main.cpp: entry point of bounded_life, the bounded world editor: reads the
+// optional size, makes the world, opens the window and runs the event loop.
+#include "fenetre.h"
+#include "monde.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// The sizes the command line may ask for. Past 4096 cells per side the world
+// and the scratch of a step no longer fit comfortably in memory.
+static const int tailleMinimale = 2;
+static const int tailleMaximale = 4096;
+
+int main(int argc, char** argv)
+{
+    // Line-buffered, so that each trace reaches a pipe as soon as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+    if (argc == 2) {
+        // strtol in base 10 reads what atoi reads (text that is no number
+        // gives 0) without atoi's undefined result past the long range.
+        const long taille = std::strtol(argv[1], nullptr, 10);
+        if (taille < tailleMinimale || taille > tailleMaximale) {
+            std::fprintf(stderr,
+                         "Taille du monde refusée : \"%s\" n'est pas un entier de %d à %d.\n",
+                         argv[1], tailleMinimale, tailleMaximale);
+            return 1;
+        }
+        taille_monde_delimitee = static_cast<int>(taille);
+    }
+
+    std::vector<int> monde = allocationMonde(taille_monde_delimitee);
+    initSDL2();
+    initMonde(monde);
+    boucleEvenements(monde);
+    destroySDL2();
+    return 0;
+}

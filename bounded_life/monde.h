@@ -1,0 +1,50 @@
+// monde.h: the bounded world of bounded_life: its size, its cell block and the
+// operations on it (clearing, toggling under a click, neighbour sums, one
+// generation). Outside the N by N square every position counts as dead.
+// No SDL here; nothing in this module draws or reads input.
+#pragma once
+
+#include <vector>
+
+// Current number of cells per side, N; 20 at start, kept from 2 to the capacity
+// K of the block. Set by main from the command line before the world is made,
+// and by chargeNiveauFichier when a level is read.
+extern int taille_monde_delimitee;
+
+// Pitch of one cell on the screen in pixels (30): a 28-pixel square and a
+// 2-pixel strip of grid to its right and below it.
+extern int tailleAffichage;
+
+// B3/S23, indexed by the neighbour sum 0..8: naissance[n] is 1 where a dead
+// cell is born, survie[n] is 0 where a live cell dies.
+extern const int naissance[9];
+extern const int survie[9];
+
+// The world is one block of K*K cell values (0 dead, 1 alive, a level may put
+// any int). Cell (x, y), x the screen column from the left and y the row from
+// the top, is monde[x * N + y]: stride N, the current size, never K.
+
+// A block for capacite by capacite cells, all 0. Called once by main. If the
+// memory cannot be had, prints a message on stderr and ends with status 1.
+std::vector<int> allocationMonde(int capacite);
+
+// K, the number of cells per side the block was made for.
+int capaciteMonde(const std::vector<int>& monde);
+
+// Sets every cell of the N by N world to 0 (the rest of the block is left).
+void initMonde(std::vector<int>& monde);
+
+// Toggles the cell under pixel (clic_x, clic_y) of the window: 0 becomes 1,
+// anything else 0. The whole 30-pixel pitch belongs to its cell; a position
+// off the N*30 square (negative included) changes nothing.
+void changeCellule(std::vector<int>& monde, int clic_x, int clic_y);
+
+// Sum of the values of the in-world neighbours of cell (cel_x, cel_y), the
+// cell itself not included. Values are added, not counted; the sum is exact and
+// saturates at the int limits, so it lies in 0..8 exactly when the true sum does.
+int nombreVoisinsVivants(const std::vector<int>& monde, int cel_x, int cel_y);
+
+// Replaces the world by its next generation, all cells at once. A live cell
+// whose sum has no survival entry (or lies outside 0..8) dies, a dead cell is
+// born where the birth entry is 1, and any value other than 0 and 1 is kept.
+void reglesEvolutions(std::vector<int>& monde);

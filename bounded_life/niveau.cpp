@@ -1,0 +1,157 @@
+// niveau.cpp: reads a level file whole, checks it, then applies it to the
+// world with its trace lines; a refused level leaves the world as it was.
+#include "niveau.h"
+
+#include "monde.h"
+
+#include <cctype>
+#include <cstdio>
+#include <new>
+#include <string>
+
+// What reading one token gave.
+enum Lecture { ENTIER_LU, FIN_DU_FICHIER, PAS_UN_ENTIER, HORS_32_BITS, ERREUR_LECTURE };
+
+// Longest piece of a bad token quoted in a message.
+static const size_t longueurCitee = 40;
+
+// Reads the next white-space separated token of fichier. ENTIER_LU puts it in
+// valeur; for the other results jeton holds the start of the token, for the
+// message. A token is an integer when it is an optional sign then decimal
+// digits and nothing else, as "%d" writes it.
+static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
+{
+    int car = std::getc(fichier);
+    while (car != EOF && std::isspace(static_cast<unsigned char>(car))) {
+        car = std::getc(fichier);
+    }
+    if (car == EOF) {
+        return std::ferror(fichier) ? ERREUR_LECTURE : FIN_DU_FICHIER;
+    }
+    jeton.clear();
+    bool negatif = false;
+    bool chiffresSeuls = true;
+    int chiffres = 0;
+    long long absolu = 0;
+    for (size_t position = 0; car != EOF && !std::isspace(static_cast<unsigned char>(car));
+         ++position) {
+        if (jeton.size() < longueurCitee) {
+            jeton.push_back(static_cast<char>(car));
+        } else if (jeton.size() == longueurCitee) {
+            jeton += "...";
+        }
+        if (position == 0 && (car == '-' || car == '+')) {
+            negatif = car == '-';
+        } else if (std::isdigit(static_cast<unsigned char>(car))) {
+            ++chiffres;
+            // Past 2^31 the value is out of range whatever follows: stop growing.
+            if (absolu <= 2147483648LL) {
+                absolu = absolu * 10 + (car - '0');
+            }
+        } else {
+            chiffresSeuls = false;
+        }
+        car = std::getc(fichier);
+    }
+    if (std::ferror(fichier)) {
+        return ERREUR_LECTURE;
+    }
+    if (!chiffresSeuls || chiffres == 0) {
+        return PAS_UN_ENTIER;
+    }
+    if (absolu > (negatif ? 2147483648LL : 2147483647LL)) {
+        return HORS_32_BITS;
+    }
+    valeur = static_cast<int>(negatif ? -absolu : absolu);
+    return ENTIER_LU;
+}
+
+// The stderr line for a token that could not be taken.
+static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::string& jeton)
+{
+    if (lecture == PAS_UN_ENTIER) {
+        std::fprintf(stderr, "Niveau \"%s\" refusé : \"%s\" n'est pas un entier.\n", nom_fichier,
+                     jeton.c_str());
+    } else if (lecture == HORS_32_BITS) {
+        std::fprintf(stderr, "Niveau \"%s\" refusé : %s ne tient pas sur 32 bits.\n", nom_fichier,
+                     jeton.c_str());
+    } else {
+        std::fprintf(stderr, "Niveau \"%s\" refusé : erreur de lecture.\n", nom_fichier);
+    }
+}
+
+// Reads the size and then at most taille*taille cell values into valeurs.
+// Returns false, after the stderr line, when the level is refused.
+static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite, int& taille,
+                      std::vector<int>& valeurs, bool& vide)
+{
+    std::string jeton;
+    Lecture lecture = lireEntier(fichier, taille, jeton);
+    vide = lecture == FIN_DU_FICHIER;
+    if (vide) {
+        return true;
+    }
+    if (lecture != ENTIER_LU) {
+        refuseJeton(nom_fichier, lecture, jeton);
+        return false;
+    }
+    if (taille < 2 || taille > capacite) {
+        std::fprintf(stderr, "Niveau \"%s\" refusé : la taille %d n'est pas entre 2 et %d.\n",
+                     nom_fichier, taille, capacite);
+        return false;
+    }
+    const size_t cellules = static_cast<size_t>(taille) * taille;
+    try {
+        valeurs.reserve(cellules);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Niveau \"%s\" refusé : mémoire insuffisante.\n", nom_fichier);
+        return false;
+    }
+    int valeur = 0;
+    while (valeurs.size() < cellules) {
+        lecture = lireEntier(fichier, valeur, jeton);
+        if (lecture == FIN_DU_FICHIER) {
+            break;
+        }
+        if (lecture != ENTIER_LU) {
+            refuseJeton(nom_fichier, lecture, jeton);
+            return false;
+        }
+        valeurs.push_back(valeur);
+    }
+    return true;
+}
+
+void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
+{
+    std::FILE* fichier = std::fopen(nom_fichier, "r");
+    if (fichier == nullptr) {
+        return;
+    }
+    int taille = 0;
+    bool vide = false;
+    std::vector<int> valeurs;
+    const bool accepte =
+        litNiveau(fichier, nom_fichier, capaciteMonde(monde), taille, valeurs, vide);
+    std::fclose(fichier);
+    if (!accepte || vide) {
+        return;
+    }
+
+    taille_monde_delimitee = taille;
+    int ligne = 0;
+    int colonne = 0;
+    std::printf("%d (%d, %d)\n", taille, ligne, colonne);
+    for (const int valeur : valeurs) {
+        monde[static_cast<size_t>(colonne) * taille + ligne] = valeur;
+        ++colonne;
+        if (colonne == taille) {
+            ++ligne;
+            colonne = 0;
+            if (ligne == taille) {
+                break;
+            }
+        }
+        std::printf("%d (%d, %d)\n", valeur, ligne, colonne);
+    }
+}

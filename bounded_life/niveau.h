@@ -1,0 +1,18 @@
+// niveau.h: the level file loader of bounded_life. A level is a text file of
+// integers separated by white space: the size S, then the S*S cell values row
+// by row from the top, each row from the left. No SDL here.
+#pragma once
+
+#include <vector>
+
+// Reads the level nom_fichier into monde and sets taille_monde_delimitee to S.
+// Called by the event loop on the key c with "niveau.txt". Every value read is
+// echoed on stdout as "%d (%d, %d)": the value, then the row and the column of
+// the next cell to fill (none for the last cell of a complete level). Cells the
+// file does not reach keep what the block holds; integers past the last cell
+// are never read.
+// Nothing changes and nothing is printed when the file cannot be opened or
+// holds nothing but white space. A size outside 2..K (the block's capacity) or
+// a needed token that is not a 32-bit integer changes nothing either: no trace,
+// and one line on stderr naming the file and the problem.
+void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde);

@@ -1,0 +1,318 @@
+// niveau_test.cpp: the level loader on files the tests write into a fresh
+// folder: what it stores, its trace lines byte for byte, and the files it
+// refuses or ignores, which must leave the world and its size as they were.
+#include "cellules.h"
+#include "monde.h"
+#include "niveau.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// What one load printed.
+struct Sorties {
+    std::string sortie;  // stdout
+    std::string erreurs; // stderr
+};
+
+// A world created for 20 holding a known picture, in a fresh working folder.
+class Niveau : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::string modele = ::testing::TempDir() + "niveau_XXXXXX";
+        ASSERT_NE(mkdtemp(modele.data()), nullptr);
+        dossier = modele;
+        ASSERT_NE(getcwd(ancien, sizeof ancien), nullptr);
+        ASSERT_EQ(chdir(dossier.c_str()), 0);
+        taille_monde_delimitee = 20;
+        monde = allocationMonde(20);
+        metCellules(monde, 20, depart);
+    }
+
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(ancien), 0);
+        std::remove((dossier + "/niveau.txt").c_str());
+        rmdir(dossier.c_str());
+    }
+
+    static void ecrit(const std::string& texte)
+    {
+        std::FILE* f = std::fopen("niveau.txt", "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(texte.c_str(), f);
+        std::fclose(f);
+    }
+
+    Sorties charge(const char* nom = "niveau.txt")
+    {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        chargeNiveauFichier(nom, monde);
+        Sorties s;
+        s.erreurs = ::testing::internal::GetCapturedStderr();
+        s.sortie = ::testing::internal::GetCapturedStdout();
+        return s;
+    }
+
+    // Size still 20 and every cell as SetUp left it.
+    void attendInchange()
+    {
+        EXPECT_EQ(taille_monde_delimitee, 20);
+        EXPECT_EQ(cellulesNonNulles(monde), depart);
+    }
+
+    const Cellules depart = {{{0, 0}, 1}, {{0, 7}, 3}, {{3, 1}, 1}, {{19, 19}, 1}, {{7, 12}, 4}};
+    std::vector<int> monde;
+    std::string dossier;
+    char ancien[4096] = {};
+};
+
+struct Accepte {
+    const char* nom;
+    const char* contenu;
+    const char* trace; // stdout, byte for byte
+    int taille;        // the size afterwards
+    Cellules apres;    // the world afterwards
+};
+
+void PrintTo(const Accepte& accepte, std::ostream* os)
+{
+    *os << accepte.nom;
+}
+
+class NiveauAccepte : public Niveau, public ::testing::WithParamInterface<Accepte> {};
+
+TEST_P(NiveauAccepte, StoresAndTracesWhatItReads)
+{
+    ecrit(GetParam().contenu);
+    const Sorties s = charge();
+    EXPECT_EQ(s.sortie, GetParam().trace);
+    EXPECT_EQ(s.erreurs, "");
+    EXPECT_EQ(taille_monde_delimitee, GetParam().taille);
+    EXPECT_EQ(cellulesNonNulles(monde), GetParam().apres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fichiers, NiveauAccepte,
+    ::testing::Values(
+        Accepte{"TwoByTwoExample", "2\n1 0\n0 1\n", "2 (0, 0)\n1 (0, 1)\n0 (1, 0)\n0 (1, 1)\n", 2,
+                vivantes({{0, 0}, {1, 1}})},
+        Accepte{"IntegersAfterTheLastCellAreNeverRead",
+                "2\n1 0\n0 1\n7 7 not even a number 99999999999\n",
+                "2 (0, 0)\n1 (0, 1)\n0 (1, 0)\n0 (1, 1)\n", 2, vivantes({{0, 0}, {1, 1}})},
+        Accepte{"OtherValuesAreStored",
+                "2\n5 -1\n2147483647 -2147483648\n",
+                "2 (0, 0)\n5 (0, 1)\n-1 (1, 0)\n2147483647 (1, 1)\n",
+                2,
+                {{{0, 0}, 5}, {{1, 0}, -1}, {{0, 1}, 2147483647}, {{1, 1}, -2147483647 - 1}}},
+        // Stride 3 now: positions 0, 3, 6 and 1 take the file's values; the
+        // others keep what the block held there, such as the 3 of old cell
+        // (0, 7) at position 7, which is now cell (2, 1).
+        Accepte{"ShortFileStoresWhatItHolds",
+                "3\n1 1 1\n5 ",
+                "3 (0, 0)\n1 (0, 1)\n1 (0, 2)\n1 (1, 0)\n5 (1, 1)\n",
+                3,
+                {{{0, 0}, 1}, {{1, 0}, 1}, {{2, 0}, 1}, {{0, 1}, 5}, {{2, 1}, 3}}}),
+    [](const ::testing::TestParamInfo<Accepte>& parametre) {
+        return std::string(parametre.param.nom);
+    });
+
+TEST_F(Niveau, CompleteTwentyLevelReplacesEveryCell)
+{
+    // Cell (x, y) holds x + 20 * y + 100: distinct, so any misplaced cell shows.
+    std::string texte = "20\n";
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            texte += std::to_string(x + 20 * y + 100) + (x < 19 ? " " : "\n");
+        }
+    }
+    ecrit(texte);
+    const Sorties s = charge();
+
+    std::vector<std::string> lignes;
+    for (size_t debut = 0; debut < s.sortie.size();) {
+        const size_t fin = s.sortie.find('\n', debut);
+        ASSERT_NE(fin, std::string::npos) << "unterminated trace line";
+        lignes.push_back(s.sortie.substr(debut, fin - debut));
+        debut = fin + 1;
+    }
+    ASSERT_EQ(lignes.size(), 400u);
+    EXPECT_EQ(lignes.front(), "20 (0, 0)");
+    EXPECT_EQ(lignes[1], "100 (0, 1)");
+    EXPECT_EQ(lignes[20], "119 (1, 0)");
+    EXPECT_EQ(lignes.back(), "498 (19, 19)");
+    for (int x = 0; x < 20; ++x) {
+        for (int y = 0; y < 20; ++y) {
+            ASSERT_EQ(cellule(monde, x, y), x + 20 * y + 100) << "cell (" << x << ", " << y << ")";
+        }
+    }
+
+    // The same file a second time: same world, same trace.
+    const std::vector<int> premier = monde;
+    EXPECT_EQ(charge().sortie, s.sortie);
+    EXPECT_EQ(monde, premier);
+}
+
+TEST_F(Niveau, LayoutOfTheIntegersDoesNotMatter)
+{
+    const char* dispositions[] = {
+        "3\n0 1 0\n0 1 0\n0 1 0\n",
+        "3\n0\n1\n0\n0\n1\n0\n0\n1\n0\n",
+        "3 0 1 0 0 1 0 0 1 0",
+        "\t 3\r\n 0\t1 0 \n\n0 1   0 0 +1 -0\n",
+    };
+    for (const char* texte : dispositions) {
+        SCOPED_TRACE(texte);
+        metCellules(monde, 20, {});
+        taille_monde_delimitee = 20;
+        ecrit(texte);
+        const Sorties s = charge();
+        EXPECT_EQ(s.sortie, "3 (0, 0)\n0 (0, 1)\n1 (0, 2)\n0 (1, 0)\n0 (1, 1)\n1 (1, 2)\n0 (2, "
+                            "0)\n0 (2, 1)\n1 (2, 2)\n");
+        EXPECT_EQ(taille_monde_delimitee, 3);
+        EXPECT_EQ(cellulesNonNulles(monde), vivantes({{1, 0}, {1, 1}, {1, 2}}));
+    }
+}
+
+// A complete level of the given size, one line per row, 0 but for the cells given.
+static std::string niveauComplet(int taille, const Cellules& cellules)
+{
+    std::string texte = std::to_string(taille) + "\n";
+    for (int y = 0; y < taille; ++y) {
+        for (int x = 0; x < taille; ++x) {
+            const auto trouve = cellules.find({x, y});
+            texte += std::to_string(trouve == cellules.end() ? 0 : trouve->second) +
+                     (x + 1 < taille ? " " : "\n");
+        }
+    }
+    return texte;
+}
+
+TEST_F(Niveau, SizeTenThenSizeTwenty)
+{
+    ecrit(niveauComplet(10, vivantes({{3, 2}})));
+    charge();
+    EXPECT_EQ(taille_monde_delimitee, 10);
+    EXPECT_EQ(cellulesNonNulles(monde), vivantes({{3, 2}}));
+    EXPECT_EQ(monde[3 * 10 + 2], 1) << "stride of the new size";
+
+    ecrit(niveauComplet(20, vivantes({{19, 19}})));
+    charge();
+    EXPECT_EQ(taille_monde_delimitee, 20);
+    EXPECT_EQ(cellulesNonNulles(monde), vivantes({{19, 19}}));
+}
+
+TEST_F(Niveau, SizeAloneChangesOnlyTheSize)
+{
+    const std::vector<int> avant = monde;
+    ecrit("5\n");
+    const Sorties s = charge();
+    EXPECT_EQ(s.sortie, "5 (0, 0)\n");
+    EXPECT_EQ(taille_monde_delimitee, 5);
+    EXPECT_EQ(monde, avant);
+}
+
+TEST_F(Niveau, SizesTwoAndCapacityAreTaken)
+{
+    for (const int taille : {2, 20}) {
+        SCOPED_TRACE(taille);
+        ecrit(niveauComplet(taille, {{{1, 1}, 3}}));
+        EXPECT_EQ(charge().erreurs, "");
+        EXPECT_EQ(taille_monde_delimitee, taille);
+        EXPECT_EQ(cellulesNonNulles(monde), (Cellules{{{1, 1}, 3}}));
+    }
+}
+
+TEST_F(Niveau, MissingOrEmptyFileChangesNothingSilently)
+{
+    const char* contenus[] = {nullptr, "", "   \n\t\n  "};
+    for (const char* contenu : contenus) {
+        SCOPED_TRACE(contenu == nullptr ? "missing" : contenu);
+        std::remove("niveau.txt");
+        if (contenu != nullptr) {
+            ecrit(contenu);
+        }
+        const Sorties s = charge();
+        EXPECT_EQ(s.sortie, "");
+        EXPECT_EQ(s.erreurs, "");
+        attendInchange();
+    }
+}
+
+struct Refus {
+    const char* nom;
+    const char* contenu;
+    const char* message;
+};
+
+void PrintTo(const Refus& refus, std::ostream* os)
+{
+    *os << refus.nom;
+}
+
+class NiveauRefuse : public Niveau, public ::testing::WithParamInterface<Refus> {};
+
+TEST_P(NiveauRefuse, LeavesTheWorldAndPrintsOneLine)
+{
+    ecrit(GetParam().contenu);
+    const Sorties s = charge();
+    EXPECT_EQ(s.sortie, "");
+    EXPECT_EQ(s.erreurs, GetParam().message);
+    attendInchange();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fichiers, NiveauRefuse,
+    ::testing::Values(
+        Refus{"SizeAboveCapacity", "50\n1 1 1\n",
+              "Niveau \"niveau.txt\" refusé : la taille 50 n'est pas entre 2 et 20.\n"},
+        Refus{"SizeOne", "1\n1\n",
+              "Niveau \"niveau.txt\" refusé : la taille 1 n'est pas entre 2 et 20.\n"},
+        Refus{"SizeZero", "0\n",
+              "Niveau \"niveau.txt\" refusé : la taille 0 n'est pas entre 2 et 20.\n"},
+        Refus{"NegativeSize", "-3\n1 0 1\n",
+              "Niveau \"niveau.txt\" refusé : la taille -3 n'est pas entre 2 et 20.\n"},
+        Refus{"WordForTheSize", "taille\n",
+              "Niveau \"niveau.txt\" refusé : \"taille\" n'est pas un entier.\n"},
+        Refus{"DigitsThenLetters", "12abc 1\n",
+              "Niveau \"niveau.txt\" refusé : \"12abc\" n'est pas un entier.\n"},
+        Refus{"WordAmongTheCells", "2\n1 0\nx 1\n",
+              "Niveau \"niveau.txt\" refusé : \"x\" n'est pas un entier.\n"},
+        Refus{"SignAlone", "2\n1 - 0 1\n",
+              "Niveau \"niveau.txt\" refusé : \"-\" n'est pas un entier.\n"},
+        Refus{"Decimal", "2\n1 0 0 1.5\n",
+              "Niveau \"niveau.txt\" refusé : \"1.5\" n'est pas un entier.\n"},
+        Refus{"SizePast32Bits", "4294967298\n",
+              "Niveau \"niveau.txt\" refusé : 4294967298 ne tient pas sur 32 bits.\n"},
+        Refus{"CellPast32Bits", "2\n1 2147483648 0 0\n",
+              "Niveau \"niveau.txt\" refusé : 2147483648 ne tient pas sur 32 bits.\n"},
+        Refus{"CellBelow32Bits", "2\n1 -2147483649 0 0\n",
+              "Niveau \"niveau.txt\" refusé : -2147483649 ne tient pas sur 32 bits.\n"},
+        Refus{"LongWordIsCut", "2 0 0 0 abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz\n",
+              "Niveau \"niveau.txt\" refusé : \"abcdefghijklmnopqrstuvwxyzabcdefghijklmn...\" "
+              "n'est pas un entier.\n"}),
+    [](const ::testing::TestParamInfo<Refus>& parametre) {
+        return std::string(parametre.param.nom);
+    });
+
+TEST_F(Niveau, RefusedLevelNamesTheFileItWasGiven)
+{
+    std::FILE* f = std::fopen("autre.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("99\n", f);
+    std::fclose(f);
+    const Sorties s = charge("autre.txt");
+    std::remove("autre.txt");
+    EXPECT_EQ(s.erreurs, "Niveau \"autre.txt\" refusé : la taille 99 n'est pas entre 2 et 20.\n");
+    attendInchange();
+}
+
+} // namespace
