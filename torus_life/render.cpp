@@ -44,8 +44,12 @@ static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDER
 static SDL_Texture* boardTexture = nullptr;
 static SDL_Renderer* boardRenderer = nullptr;
 static int boardTextureWidth = 0;
-// The cells as read under mapMutex: 1 for live, 0 for anything else, row by row.
+// The cells as read under mapMutex: 1 for live, 0 for anything else, row by
+// row; and the cells that boardTexture shows. Most frames show the board of
+// the frame before, and then the texture is drawn again as it is, without
+// building and uploading its pixels.
 static std::vector<unsigned char> boardCells;
+static std::vector<unsigned char> shownCells;
 
 static const Uint32 livePixel = 0xFF000000u;  // ARGB8888 opaque black
 static const Uint32 deadPixel = 0x00000000u;  // fully transparent
@@ -250,6 +254,7 @@ void releaseMapTexture()
     boardTexture = nullptr;
     boardRenderer = nullptr;
     boardTextureWidth = 0;
+    shownCells.clear();
 }
 
 // Copies the live/dead state of every cell out of the grid. This is the only
@@ -293,6 +298,7 @@ static bool prepareBoardTexture(int width)
     SDL_SetTextureBlendMode(boardTexture, SDL_BLENDMODE_BLEND);
     boardRenderer = renderer;
     boardTextureWidth = width;
+    shownCells.clear();  // a new texture shows nothing yet
     return true;
 }
 
@@ -354,14 +360,21 @@ void drawMap()
         return;
     }
 
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!prepareBoardTexture(width) || SDL_LockTexture(boardTexture, nullptr, &pixels, &pitch) != 0) {
+    if (!prepareBoardTexture(width)) {
         fillLiveCells(n, side, left);
         return;
     }
-    fillBoardPixels(static_cast<Uint8*>(pixels), pitch, n, side);
-    SDL_UnlockTexture(boardTexture);
+    if (boardCells != shownCells) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(boardTexture, nullptr, &pixels, &pitch) != 0) {
+            fillLiveCells(n, side, left);
+            return;
+        }
+        fillBoardPixels(static_cast<Uint8*>(pixels), pitch, n, side);
+        SDL_UnlockTexture(boardTexture);
+        shownCells.swap(boardCells);  // the next snapshot reuses the old storage
+    }
     const SDL_Rect board{left, 0, width, width};
     SDL_RenderCopy(renderer, boardTexture, nullptr, &board);
 }

@@ -248,6 +248,33 @@ TEST_F(DrawMapBoard, LiveCellsAreBlackSquaresOnAnUntouchedBackground)
     }
 }
 
+TEST_F(DrawMapBoard, EachFrameShowsTheGridAsItIsThen)
+{
+    // 800 x 600, 20 cells: cell (0, 0) at x 100, cell (19, 19) ends at (699, 599).
+    screen(800, 600);
+    grid(20);
+    struct Frame {
+        const char* name;
+        std::vector<std::pair<int, int>> toggles;
+        Uint32 first, last;  // pixels (100, 0) and (699, 599)
+    };
+    const Frame frames[] = {
+        {"cell (0, 0) made live", {{0, 0}}, black, backdrop},
+        {"nothing changed", {}, black, backdrop},
+        {"(0, 0) killed, (19, 19) made live", {{0, 0}, {19, 19}}, backdrop, black},
+        {"nothing changed again", {}, backdrop, black},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        for (const auto& rc : f.toggles) {
+            cell(rc.first, rc.second) = 1 - cell(rc.first, rc.second);
+        }
+        paint(backdrop);
+        drawMap();
+        expectPixels({{100, 0, f.first}, {699, 599, f.last}});
+    }
+}
+
 TEST_F(DrawMapBoard, NoGridDrawsNothing)
 {
     screen(800, 600);
