@@ -61,17 +61,22 @@ void afficherEcran(const std::vector<int>& monde)
 // eight let the compiler vectorise this pass over the whole world.
 static bool valeursAutres(const int* cellules, long long total)
 {
-    unsigned autre = 0;
+    // One accumulator per lane, folded once at the end.
+    unsigned autre[8] = {};
     long long i = 0;
     for (; i + 8 <= total; i += 8) {
         for (int k = 0; k < 8; ++k) {
-            autre |= static_cast<unsigned>(cellules[i + k]) >> 1;
+            autre[k] |= static_cast<unsigned>(cellules[i + k]) >> 1;
         }
     }
     for (; i < total; ++i) {
-        autre |= static_cast<unsigned>(cellules[i]) >> 1;
+        autre[0] |= static_cast<unsigned>(cellules[i]) >> 1;
     }
-    return autre != 0;
+    unsigned toutes = 0;
+    for (const unsigned a : autre) {
+        toutes |= a;
+    }
+    return toutes != 0;
 }
 
 // Number of cells of a world of n per side whose square starts inside an
