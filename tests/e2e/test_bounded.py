@@ -1,0 +1,335 @@
+"""bounded_life end to end: the real program in its 700 by 700 window on Xvfb (no window
+manager), driven by xdotool and checked by its stdout traces, its stderr, its exit status and
+the screen's pixels.
+
+Each test runs the program with a fresh folder of its own as working directory, where
+"niveau.txt" is written when a test needs one. Positions below are in the window's pixels;
+the window is found on the screen through its geometry.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+BOUNDED = os.environ.get("LIFE_BOUNDED_LIFE", "")
+TITLE = "Jeu de la vie : monde délimité"
+PROBLEM = "Problème valeur tableau monde."
+WINDOW_EVENT = "window event"
+
+BLUE = (0, 16, 158)
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+
+
+class BoundedCase(unittest.TestCase):
+    """One Xvfb screen per test; run() starts bounded_life on it from a fresh folder."""
+
+    WIDTH, HEIGHT = 1024, 768
+
+    def setUp(self):
+        if not BOUNDED:
+            self.skipTest("bounded_life is not part of this build")
+        self.assertTrue(os.access(BOUNDED, os.X_OK), "bounded_life is not built: " + BOUNDED)
+        self.x = harness.start_xvfb(self.WIDTH, self.HEIGHT)
+        self.addCleanup(harness.stop_xvfb, self.x)
+        self.scratch = harness.temp_dir("bounded-")
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+        self.cwd = os.path.join(self.scratch, "run")
+        os.mkdir(self.cwd)
+        self.shots = 0
+
+    # ---- running the program
+
+    def start(self, *args):
+        self.p = harness.start_program(self.x, [BOUNDED] + list(args), self.cwd)
+        self.addCleanup(self.p.kill)
+        return self.p
+
+    def run_bounded(self, *args):
+        """Starts the program and waits for its first frame (the empty world's first square
+        turns white)."""
+        self.start(*args)
+        self.wid = harness.find_window(self.x, pid=self.p.pid)
+        self.left, self.top, _, _ = harness.window_geometry(self.x, self.wid)
+        self.wait_for_pixel((14, 14), WHITE, "the first frame")
+
+    def close(self):
+        """The close button (WM_DELETE_WINDOW): its three traces last (value reports of the
+        redraws aside), then exit status 0."""
+        harness.close_window(self.x, self.wid)
+        self.assertEqual(self.p.wait(), 0, self.p.describe())
+        lines = [line for line in self.p.stdout_lines() if line != PROBLEM]
+        self.assertEqual(lines[-3:],
+                         [WINDOW_EVENT, "appui sur la croix", "on quitte"], self.p.describe())
+        self.assertEqual(self.p.stderr_text(), "")
+
+    def fresh_run_folder(self):
+        """For a table's next case: ends the last case's program and empties the folder."""
+        if hasattr(self, "p"):
+            self.p.kill()
+        shutil.rmtree(self.cwd)
+        os.mkdir(self.cwd)
+
+    def write_level(self, text):
+        with open(os.path.join(self.cwd, "niveau.txt"), "w") as f:
+            f.write(text)
+
+    # ---- input
+
+    def click(self, px, py, button=1):
+        harness.xdotool(self.x, "mousemove", self.left + px, self.top + py, "click", button)
+
+    def keys(self, *names):
+        # Without a window manager the keyboard goes to the window under the pointer.
+        harness.xdotool(self.x, "mousemove", self.left + 690, self.top + 690)
+        harness.xdotool(self.x, "key", *names)
+
+    # ---- output
+
+    def mark(self):
+        return len(self.p.stdout_lines())
+
+    def traces_since(self, mark):
+        """The stdout lines after mark, window events and value reports left out."""
+        return [line for line in self.p.stdout_lines()[mark:]
+                if line not in (WINDOW_EVENT, PROBLEM)]
+
+    def expect_traces(self, mark, expected):
+        harness.wait_until(lambda: len(self.traces_since(mark)) >= len(expected))
+        harness.settle(0.2)  # anything printed past what was expected shows up too
+        self.assertEqual(self.traces_since(mark), expected, self.p.describe())
+
+    # ---- the picture
+
+    def wait_for_pixel(self, where, colour, what):
+        at = (self.left + where[0], self.top + where[1])
+        seen = harness.wait_until(lambda: harness.pixel(self.x, *at) == colour)
+        self.assertTrue(seen, "%s never showed %s at %s (now %s)\n%s" % (
+            what, colour, where, harness.pixel(self.x, *at), self.p.describe()))
+
+    def shot(self):
+        self.shots += 1
+        path = os.path.join(self.scratch, "shot%d.png" % self.shots)
+        harness.screenshot(self.x, path)
+        return harness.read_png(path)
+
+    def window_pixel(self, img, px, py):
+        return harness.png_pixel(img, self.left + px, self.top + py)
+
+    def window_rgb(self, img, width=700, height=700):
+        """The window's pixels as bytes, for comparing two pictures."""
+        rows = []
+        for py in range(height):
+            start = 3 * ((self.top + py) * img.width + self.left)
+            rows.append(img.rgb[start:start + 3 * width])
+        return b"".join(rows)
+
+    def assert_world(self, img, side, colours, width=700, height=700):
+        """Each cell's 28-pixel square (corners and centre) in its colour, white unless colours
+        says otherwise, the 2-pixel strips right of and below it blue, and the window's band
+        past the world blue; only what the window shows is checked."""
+        for x in range(side):
+            for y in range(side):
+                want = colours.get((x, y), WHITE)
+                left, top = 30 * x, 30 * y
+                points = [((left, top), want), ((left + 27, top), want), ((left, top + 27), want),
+                          ((left + 27, top + 27), want), ((left + 14, top + 14), want),
+                          ((left + 28, top + 14), BLUE), ((left + 29, top + 14), BLUE),
+                          ((left + 14, top + 28), BLUE), ((left + 14, top + 29), BLUE)]
+                for (px, py), colour in points:
+                    if px < width and py < height:
+                        self.assertEqual(self.window_pixel(img, px, py), colour,
+                                         "cell (%d, %d) at pixel (%d, %d)" % (x, y, px, py))
+        edge = 30 * side
+        for px, py in [(edge, 0), (width - 1, 0), (edge, height - 1), (width - 1, height - 1),
+                       (0, edge), (0, height - 1), (width - 1, edge)]:
+            if edge < width and px < width and py < height:
+                self.assertEqual(self.window_pixel(img, px, py), BLUE, "band at (%d, %d)" % (px, py))
+
+
+class Window(BoundedCase):
+    def test_title_size_place_and_first_picture(self):
+        self.run_bounded()
+        self.assertEqual(harness.xdotool(self.x, "getwindowname", self.wid).rstrip("\n"), TITLE)
+        # Centred on the 1024 by 768 screen.
+        self.assertEqual(harness.window_geometry(self.x, self.wid), (162, 34, 700, 700))
+        self.assert_world(self.shot(), 20, {})
+        self.close()
+
+    def test_size_argument(self):
+        cases = [([], 20), (["10"], 10), (["10", "30"], 20), (["2"], 2), (["  7xyz"], 7),
+                 (["+12"], 12), (["5", "6", "7"], 20)]
+        for args, side in cases:
+            with self.subTest(args=args):
+                self.fresh_run_folder()
+                self.run_bounded(*args)
+                self.assert_world(self.shot(), side, {})
+                self.close()
+
+    def test_refused_size_arguments(self):
+        for arg in ["0", "1", "-3", "abc", "", "4097", "99999999999999999999"]:
+            with self.subTest(arg=arg):
+                self.fresh_run_folder()
+                p = self.start(arg)
+                self.assertEqual(p.wait(), 1, p.describe())
+                self.assertEqual(p.stderr_text(),
+                                 "Taille du monde refusée : \"%s\" n'est pas un entier de 2 à 4096.\n"
+                                 % arg)
+                self.assertEqual(p.stdout_lines(), [])
+                search = subprocess.run(["xdotool", "search", "--name", "Jeu de la vie"],
+                                        env=self.x.env, capture_output=True, timeout=10)
+                self.assertEqual(search.stdout, b"", "a window was opened")
+
+    def test_largest_size_argument(self):
+        self.run_bounded("4096")
+        self.assert_world(self.shot(), 24, {})  # the 24 by 24 squares the window shows
+        self.click(695, 695)                     # cell (23, 23), cut by the window's edge
+        self.wait_for_pixel((695, 695), BLACK, "the toggled cell (23, 23)")
+        self.close()
+
+    def test_close_button_ends_with_status_0(self):
+        self.run_bounded()
+        mark = self.mark()
+        self.close()
+        self.assertEqual(self.p.stdout_lines()[mark:][-3:],
+                         [WINDOW_EVENT, "appui sur la croix", "on quitte"])
+
+    def test_resize_keeps_the_picture_in_place(self):
+        self.run_bounded()
+        self.click(45, 75)
+        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
+        for width, height in [(800, 600), (400, 300), (700, 700)]:
+            with self.subTest(size=(width, height)):
+                mark = self.mark()
+                harness.xdotool(self.x, "windowsize", self.wid, width, height)
+                size_line = "Size : %d%d" % (width, height)
+                harness.wait_until(lambda: size_line in self.p.stdout_lines()[mark:])
+                lines = self.p.stdout_lines()[mark:]
+                self.assertIn(size_line, lines, self.p.describe())
+                self.assertEqual(lines[lines.index(size_line) - 1], WINDOW_EVENT)
+                self.assertEqual(self.traces_since(mark), [size_line])
+                self.assertEqual(harness.window_geometry(self.x, self.wid)[2:], (width, height))
+                harness.settle(0.3)
+                self.assert_world(self.shot(), 20, {(1, 2): BLACK}, width, height)
+        self.close()
+
+
+class Input(BoundedCase):
+    def test_every_mouse_button_toggles_the_cell_under_the_pointer(self):
+        self.run_bounded()
+        mark = self.mark()
+        clicks = [
+            (45, 75, 1),    # cell (1, 2) black
+            (45, 75, 3),    # white again
+            (300, 300, 2),  # cell (10, 10)
+            (29, 29, 3),    # the last pixel of cell (0, 0)'s pitch, on the grid strip
+            (30, 0, 1),     # cell (1, 0)
+            (599, 599, 2),  # cell (19, 19)
+            (650, 650, 1),  # beside the world: traced, no change
+            (615, 40, 2),
+            (40, 600, 3),
+        ]
+        for px, py, button in clicks:
+            self.click(px, py, button)
+        # Wheel turns come as buttons 4 and 5 and are no button press for the program.
+        self.click(300, 300, 4)
+        self.click(300, 300, 5)
+        self.expect_traces(mark, ["Appui :%d %d" % (px, py) for px, py, _ in clicks])
+        live = {(10, 10): BLACK, (0, 0): BLACK, (1, 0): BLACK, (19, 19): BLACK}
+        self.wait_for_pixel((584, 584), BLACK, "cell (19, 19)")
+        self.assert_world(self.shot(), 20, live)
+        self.close()
+
+    def test_right_steps_one_generation(self):
+        self.run_bounded()
+        column = [(10, 9), (10, 10), (10, 11)]
+        row = [(9, 10), (10, 10), (11, 10)]
+        for x, y in column:
+            self.click(30 * x + 14, 30 * y + 14)
+        self.wait_for_pixel((30 * 10 + 14, 30 * 11 + 14), BLACK, "the last clicked cell")
+        for expected in (row, column):
+            mark = self.mark()
+            self.keys("Right")
+            self.expect_traces(mark, ["goo calcul!"])
+            first = expected[0]
+            self.wait_for_pixel((30 * first[0] + 14, 30 * first[1] + 14), BLACK, "the step")
+            self.assert_world(self.shot(), 20, {cell: BLACK for cell in expected})
+        self.close()
+
+    def test_other_keys_change_nothing(self):
+        self.run_bounded()
+        self.click(45, 75)
+        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
+        before = self.window_rgb(self.shot())
+        mark = self.mark()
+        self.keys("space", "a", "Escape", "Left", "Return")
+        self.expect_traces(mark, ["une touche est tapee"] * 5)
+        self.assertEqual(self.window_rgb(self.shot()), before)
+        self.close()
+
+
+class LevelFile(BoundedCase):
+    def test_c_without_level_file_changes_nothing(self):
+        self.run_bounded()
+        self.click(45, 75)
+        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
+        before = self.window_rgb(self.shot())
+        mark = self.mark()
+        self.keys("c")
+        self.expect_traces(mark, ["charge niveau.txt..."])
+        self.assertEqual(self.window_rgb(self.shot()), before)
+        self.close()
+
+    def test_c_loads_the_level_file(self):
+        self.write_level("2\n1 0\n0 1\n")
+        self.run_bounded()
+        mark = self.mark()
+        self.keys("c")
+        self.expect_traces(mark, ["charge niveau.txt...", "2 (0, 0)", "1 (0, 1)", "0 (1, 0)",
+                                  "0 (1, 1)"])
+        self.wait_for_pixel((75, 75), BLUE, "the 2 by 2 world")
+        self.assert_world(self.shot(), 2, {(0, 0): BLACK, (1, 1): BLACK})
+
+        # Shift with c loads too (Shift itself is a key of its own): a 3 by 3 level whose two
+        # cells holding 2 take the colour of the square drawn before them, column by column,
+        # and are reported on every redraw.
+        self.write_level("3\n1 2 0\n0 0 0\n1 0 2\n")
+        mark = self.mark()
+        self.keys("shift+c")
+        self.expect_traces(mark, ["une touche est tapee", "charge niveau.txt...", "3 (0, 0)", "1 (0, 1)", "2 (0, 2)",
+                                  "0 (1, 0)", "0 (1, 1)", "0 (1, 2)", "0 (2, 0)", "1 (2, 1)",
+                                  "0 (2, 2)"])
+        self.wait_for_pixel((30 * 1 + 14, 14), BLACK, "the 2 at (1, 0)")
+        self.assert_world(self.shot(), 3, {(0, 0): BLACK, (0, 2): BLACK, (1, 0): BLACK})
+        mark = self.mark()
+        self.keys("space")
+        self.expect_traces(mark, ["une touche est tapee"])
+        reports = self.p.stdout_lines()[mark:].count(PROBLEM)
+        self.assertGreaterEqual(reports, 2)
+        self.assertEqual(reports % 2, 0, "two reports per redraw")
+        self.close()
+
+    def test_refused_level_changes_nothing(self):
+        self.write_level("50\n1 1 1\n")
+        self.run_bounded()
+        self.click(45, 75)
+        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
+        before = self.window_rgb(self.shot())
+        mark = self.mark()
+        self.keys("c")
+        self.expect_traces(mark, ["charge niveau.txt..."])
+        harness.wait_until(lambda: self.p.stderr_text())
+        self.assertEqual(self.p.stderr_text(),
+                         "Niveau \"niveau.txt\" refusé : la taille 50 n'est pas entre 2 et 20.\n")
+        self.assertEqual(self.window_rgb(self.shot()), before)
+        harness.close_window(self.x, self.wid)
+        self.assertEqual(self.p.wait(), 0, self.p.describe())
+
+
+if __name__ == "__main__":
+    unittest.main()
