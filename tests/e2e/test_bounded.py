@@ -89,6 +89,12 @@ class BoundedCase(unittest.TestCase):
         harness.xdotool(self.x, "mousemove", self.left + 690, self.top + 690)
         harness.xdotool(self.x, "key", *names)
 
+    def one_live_cell(self):
+        """Turns cell (1, 2) black by a click; returns the window's picture once it shows."""
+        self.click(45, 75)
+        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
+        return self.window_rgb(self.shot())
+
     # ---- output
 
     def mark(self):
@@ -201,8 +207,7 @@ class Window(BoundedCase):
 
     def test_resize_keeps_the_picture_in_place(self):
         self.run_bounded()
-        self.click(45, 75)
-        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
+        self.one_live_cell()
         for width, height in [(800, 600), (400, 300), (700, 700)]:
             with self.subTest(size=(width, height)):
                 mark = self.mark()
@@ -263,9 +268,7 @@ class Input(BoundedCase):
 
     def test_other_keys_change_nothing(self):
         self.run_bounded()
-        self.click(45, 75)
-        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
-        before = self.window_rgb(self.shot())
+        before = self.one_live_cell()
         mark = self.mark()
         self.keys("space", "a", "Escape", "Left", "Return")
         self.expect_traces(mark, ["une touche est tapee"] * 5)
@@ -276,9 +279,7 @@ class Input(BoundedCase):
 class LevelFile(BoundedCase):
     def test_c_without_level_file_changes_nothing(self):
         self.run_bounded()
-        self.click(45, 75)
-        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
-        before = self.window_rgb(self.shot())
+        before = self.one_live_cell()
         mark = self.mark()
         self.keys("c")
         self.expect_traces(mark, ["charge niveau.txt..."])
@@ -317,9 +318,7 @@ class LevelFile(BoundedCase):
     def test_refused_level_changes_nothing(self):
         self.write_level("50\n1 1 1\n")
         self.run_bounded()
-        self.click(45, 75)
-        self.wait_for_pixel((45, 75), BLACK, "the toggled cell (1, 2)")
-        before = self.window_rgb(self.shot())
+        before = self.one_live_cell()
         mark = self.mark()
         self.keys("c")
         self.expect_traces(mark, ["charge niveau.txt..."])
