@@ -429,18 +429,26 @@ TEST_P(BoardMatchesSquares, EveryPixelOfRandomBoards)
     }
 }
 
+std::string backendName(Backend backend)
+{
+    switch (backend) {
+    case Backend::SoftwareArgb:
+        return "SoftwareOnArgb";
+    case Backend::SoftwareXrgb:
+        return "SoftwareOnXrgb";
+    default:
+        return "OpenGL";
+    }
+}
+
+void PrintTo(Backend backend, std::ostream* out)
+{
+    *out << backendName(backend);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, BoardMatchesSquares,
                          ::testing::Values(Backend::SoftwareArgb, Backend::SoftwareXrgb, Backend::OpenGL),
-                         [](const ::testing::TestParamInfo<Backend>& p) {
-                             switch (p.param) {
-                             case Backend::SoftwareArgb:
-                                 return std::string("SoftwareOnArgb");
-                             case Backend::SoftwareXrgb:
-                                 return std::string("SoftwareOnXrgb");
-                             default:
-                                 return std::string("OpenGL");
-                             }
-                         });
+                         [](const ::testing::TestParamInfo<Backend>& p) { return backendName(p.param); });
 
 // ---- columns ----------------------------------------------------------------
 
