@@ -8,6 +8,7 @@ the window is found on the screen through its geometry.
 """
 
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -190,6 +191,24 @@ class Window(BoundedCase):
                 search = subprocess.run(["xdotool", "search", "--name", "Jeu de la vie"],
                                         env=self.x.env, capture_output=True, timeout=10)
                 self.assertEqual(search.stdout, b"", "a window was opened")
+
+    def test_world_that_does_not_fit_in_memory(self):
+        # 56 MiB of address space: room for the program, not for a 4096 by 4096 world (64 MiB).
+        limit = 56 << 20
+
+        def run(arg):
+            return subprocess.run(
+                [BOUNDED, arg], cwd=self.cwd, env=self.x.env, stdin=subprocess.DEVNULL,
+                capture_output=True, timeout=10,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+
+        loads = run("0")
+        if loads.returncode != 1 or b"Taille du monde" not in loads.stderr:
+            self.skipTest("the program does not start within %d bytes here" % limit)
+        done = run("4096")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(), "Mémoire insuffisante pour 16777216 cellules du monde.\n")
+        self.assertEqual(done.stdout, b"")
 
     def test_largest_size_argument(self):
         self.run_bounded("4096")
