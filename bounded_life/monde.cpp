@@ -226,14 +226,15 @@ static bool colonneSuivante(const std::vector<int>& monde, int n, int x, bool su
     return droiteSure;
 }
 
-// Column by column: the new column x waits in a scratch column and is written
-// back only once column x + 1 is done, so every sum reads the old generation
-// while the world is read and written once per step.
+// Column by column: mondeSuivant holds the next generation two columns at a
+// time. New column x waits there and is written back only once column x + 1
+// is done, so every sum reads the old generation, and the world is read and
+// written once per step with a scratch of 2N cells instead of N*N.
 void reglesEvolutions(std::vector<int>& monde)
 {
     const int n = taille_monde_delimitee;
-    std::vector<int> attente = blocDeCellules(2LL * n);
-    int* colonnes[2] = {attente.data(), attente.data() + n};
+    std::vector<int> mondeSuivant = blocDeCellules(2LL * n);
+    int* colonnes[2] = {mondeSuivant.data(), mondeSuivant.data() + n};
     int* const debut = monde.data();
 
     bool gaucheSure = true;
