@@ -168,12 +168,9 @@ class Program:
 
 def start_program(x, argv, cwd, user=None):
     """Starts argv in the display of x with cwd as its working directory; user, a uid, runs it
-    as that user with the user's own group only (root only). Its stdout is made line buffered
-    (stdbuf), as on a terminal, so each line can be seen as soon as it is put."""
+    as that user with the user's own group only (root only). Its stdout is a pipe, as is: the
+    programs flush their own lines, and the tests see exactly when they do."""
     cmd = list(argv)
-    stdbuf = shutil.which("stdbuf")
-    if stdbuf:
-        cmd = [stdbuf, "-oL", "-eL"] + cmd
     as_user = {}
     if user is not None:
         as_user = {"user": user, "group": pwd.getpwuid(user).pw_gid, "extra_groups": []}
