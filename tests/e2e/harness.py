@@ -10,7 +10,6 @@ Only the standard library is used.
 import os
 import pwd
 import select
-import shutil
 import signal
 import struct
 import subprocess
