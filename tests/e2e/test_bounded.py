@@ -58,6 +58,9 @@ class BoundedCase(unittest.TestCase):
         self.wid = harness.find_window(self.x, pid=self.p.pid)
         self.left, self.top, _, _ = harness.window_geometry(self.x, self.wid)
         self.wait_for_pixel((14, 14), WHITE, "the first frame")
+        # SDL may make the window anew when it makes the renderer; once a frame is drawn, the
+        # window that shows it is the one to talk to.
+        self.wid = harness.find_window(self.x, pid=self.p.pid)
 
     def close(self):
         """The close button (WM_DELETE_WINDOW): its three traces last (value reports of the

@@ -92,9 +92,11 @@ class TorusCase(unittest.TestCase):
     def run_torus(self, user=None, wait_for_menu=True):
         self.p = harness.start_program(self.x, [TORUS], self.cwd, user=user)
         self.addCleanup(self.p.kill)
-        self.wid = harness.find_window(self.x, pid=self.p.pid)
         if wait_for_menu:
             self.wait_for_pixel(self.title_spot(), TITLE, "the menu's title")
+        # SDL may make the window anew when it makes the renderer; once a frame is drawn, the
+        # window that shows it is the one to talk to.
+        self.wid = harness.find_window(self.x, pid=self.p.pid)
 
     def title_spot(self):
         return (self.WIDTH // 2, self.HEIGHT // 2 - 50)
@@ -133,12 +135,32 @@ class TorusCase(unittest.TestCase):
         harness.screenshot(self.x, path)
         return harness.read_png(path)
 
-    def assert_pixels(self, img, table):
-        for where, colour in table:
-            self.assertEqual(harness.png_pixel(img, *where), colour, "pixel %s" % (where,))
+    def shot_when(self, matches):
+        """Screenshots until matches(img) holds, or the wait runs out; returns the last one.
+        The main thread draws what the event thread did on its next frame, so the confirmation
+        of a save can come a frame before the picture."""
+        taken = []
 
-    def assert_board(self, img, side, cell, x0, picture):
+        def take():
+            taken.append(self.shot())
+            return matches(taken[-1])
+
+        harness.wait_until(take)
+        return taken[-1]
+
+    @staticmethod
+    def pixel_mismatches(img, table):
+        return [(where, harness.png_pixel(img, *where), colour) for where, colour in table
+                if harness.png_pixel(img, *where) != colour]
+
+    def assert_pixels(self, img, table):
+        for where, seen, colour in self.pixel_mismatches(img, table):
+            self.assertEqual(seen, colour, "pixel %s" % (where,))
+
+    @staticmethod
+    def board_table(side, cell, x0, picture):
         """Every cell's four corners and centre: black where live, the background where dead."""
+        table = []
         for row in range(side):
             for col in range(side):
                 left, top = x0 + col * cell, row * cell
@@ -146,8 +168,15 @@ class TorusCase(unittest.TestCase):
                 for px, py in [(left, top), (left + cell - 1, top), (left, top + cell - 1),
                                (left + cell - 1, top + cell - 1),
                                (left + cell // 2, top + cell // 2)]:
-                    self.assertEqual(harness.png_pixel(img, px, py), want,
-                                     "cell row %d col %d at pixel %d,%d" % (row, col, px, py))
+                    table.append(((px, py), want))
+        return table
+
+    def board_shot(self, side, cell, x0, picture):
+        """A screenshot that shows the board as picture, asserted cell by cell."""
+        table = self.board_table(side, cell, x0, picture)
+        img = self.shot_when(lambda img: not self.pixel_mismatches(img, table))
+        self.assert_pixels(img, table)
+        return img
 
 
 class MenuAndGame(TorusCase):
@@ -207,8 +236,7 @@ class MenuAndGame(TorusCase):
         live = [(0, 0), (19, 19), (1, 0), (19, 1)]
         self.assertEqual(self.save(), map_text(picture_with(20, live)))
 
-        img = self.shot()
-        self.assert_board(img, 20, 54, 420, picture_with(20, live))
+        img = self.board_shot(20, 54, 420, picture_with(20, live))
         # Outside the board: the background, and the columns at the screen's left edge and
         # half a column right of the board.
         self.assert_pixels(img, [
@@ -234,8 +262,7 @@ class MenuAndGame(TorusCase):
         self.assertEqual(self.save(), map_text(picture_with(20, flat)))
         self.keys("Right")
         self.assertEqual(self.save(), map_text(picture_with(20, upright)))
-        img = self.shot()
-        self.assert_board(img, 20, 54, 420, picture_with(20, upright))
+        img = self.board_shot(20, 54, 420, picture_with(20, upright))
         self.keys("Right")
         self.assertEqual(self.save(), map_text(picture_with(20, flat)))
         # Keys without a binding in the game change nothing.
@@ -336,12 +363,13 @@ class MenuAndGame(TorusCase):
         self.click(420 + 54 * 10 + 27, 54 * 12 + 27)
         live = [(0, 0), (12, 10)]
         self.assertEqual(self.save(), map_text(picture_with(20, live)))
-        img = self.shot()
-        self.assert_pixels(img, [
+        table = [
             ((420, 0), BLACK), ((473, 53), BLACK), ((474, 0), WHITE), ((420, 54), WHITE),
             ((960, 648), BLACK), ((1013, 701), BLACK), ((959, 648), WHITE),
             ((0, 500), WHITE), ((1530, 500), WHITE),    # no columns
-        ])
+        ]
+        self.assert_pixels(self.shot_when(lambda img: not self.pixel_mismatches(img, table)),
+                           table)
         self.quit_with_x()
 
 
@@ -392,7 +420,8 @@ class ShippedImages(TorusCase):
         self.click(420 + 54 * 10, 54 * 10)
         live = picture_with(20, [(0, 0), (10, 10)])
         self.assertEqual(self.save(), map_text(live))
-        img = self.shot()
+        img = self.shot_when(lambda img: harness.png_pixel(img, 420 + 27, 27) == BLACK and
+                             harness.png_pixel(img, 420 + 540 + 27, 540 + 27) == BLACK)
         right = 1500 + column.width // 2
         for py in range(0, 1080, 13):
             for px in range(0, 1920, 13):
@@ -465,8 +494,7 @@ class SmallScreen(TorusCase):
         self.click(336, 33)       # row 1, column 0
         live = [(0, 0), (22, 22), (1, 0)]
         self.assertEqual(self.save(), map_text(picture_with(23, live)))
-        img = self.shot()
-        self.assert_board(img, 23, 33, 304, picture_with(23, live))
+        img = self.board_shot(23, 33, 304, picture_with(23, live))
         self.assert_pixels(img, [
             ((303, 0), BACKGROUND), ((1063, 758), BACKGROUND), ((500, 759), BACKGROUND),
             ((1062, 767), BACKGROUND),
