@@ -505,5 +505,30 @@ class SmallScreen(TorusCase):
         self.quit_with_x()
 
 
+class StartUpFailures(unittest.TestCase):
+    """Set-up that fails: a short message on standard output, no line feed, exit status 1."""
+
+    def test_messages_and_exit_status(self):
+        if not TORUS:
+            self.skipTest("torus_life is not part of this build")
+        cases = [
+            # No video back end of that name: SDL_Init itself fails.
+            ("no-such-driver", "Couldn't create window."),
+            # The dummy back end has a window but no accelerated renderer.
+            ("dummy", "Couldn't create renderer."),
+        ]
+        for driver, message in cases:
+            with self.subTest(driver=driver):
+                folder = harness.temp_dir("torus-fail-")
+                self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+                env = dict(os.environ, SDL_VIDEODRIVER=driver, SDL_AUDIODRIVER="dummy")
+                env.pop("DISPLAY", None)
+                done = subprocess.run([TORUS], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=20)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stdout.decode(), message)
+                self.assertEqual(os.listdir(folder), [])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
