@@ -93,12 +93,20 @@ static std::string formatMap()
 }
 
 // The temporary file lies beside the target, so the final rename stays on
-// one file system and replaces the old map in one step.
-static std::string temporaryNameFor(const char* fileName)
+// one file system and replaces the old map in one step. A run killed while
+// saving may have left a file of the same name behind: try the next name.
+static int createTemporaryFor(const char* fileName, std::string& tmp)
 {
     static int counter = 0;
-    return std::string(fileName) + ".tmp." + std::to_string(getpid()) + "." +
-           std::to_string(counter++);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        tmp = std::string(fileName) + ".tmp." + std::to_string(getpid()) + "." +
+              std::to_string(counter++);
+        const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
 }
 
 static bool writeAll(int fd, const std::string& text)
@@ -128,10 +136,14 @@ static bool saveFailed(const char* fileName, const char* step, int error, const 
 
 bool writeMap(const char* fileName)
 {
-    const std::string text = formatMap();
-    const std::string tmp = temporaryNameFor(fileName);
-
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::string text;
+    try {
+        text = formatMap();
+    } catch (const std::bad_alloc&) {
+        return saveFailed(fileName, "cannot format the map", ENOMEM, "");
+    }
+    std::string tmp;
+    const int fd = createTemporaryFor(fileName, tmp);
     if (fd < 0) {
         return saveFailed(fileName, "cannot create temporary file", errno, "");
     }

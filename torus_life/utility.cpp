@@ -50,7 +50,7 @@ static const int kBlock = 8;
 // The next state of a cell from its own value and the sum of the 3x3 square
 // around it (the cell included), for B3/S23: born on a square sum of 3 with
 // the centre dead, kept on 3 or 4 with the centre live. bornRule and
-// surviveRule say the same; the tests check the two agree for every count.
+// surviveRule say the same; the tests check every count, live and dead.
 static inline int nextState(int self, int squareSum)
 {
     return (squareSum == 3) | (self & (squareSum == 4));
@@ -73,9 +73,10 @@ static void reserveStepStorage(int n)
     }
 }
 
-// Vertical sums of one row: sums[c] = up[c] + mid[c] + down[c]. The
-// pointers never overlap (the sums are scratch storage), which __restrict
-// tells the compiler so that it may vectorise without run-time checks.
+// Vertical sums of one row: sums[c] = up[c] + mid[c] + down[c]. The sums
+// are scratch storage and never overlap the rows, so __restrict lets the
+// compiler vectorise without run-time checks. On sides 1 and 2 two of the
+// rows are the same row, which restrict allows since rows are only read.
 static void sumColumns(const int* __restrict up, const int* __restrict mid,
                        const int* __restrict down, int* __restrict sums, int n)
 {

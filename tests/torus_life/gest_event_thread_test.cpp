@@ -15,7 +15,38 @@
 
 namespace {
 
-using EventThread = EventQueue;
+// Runs EventLoop on a thread of its own, as MainLoop does, and always stops
+// and joins it, even when an assertion ends the test early.
+class EventThread : public EventQueue {
+protected:
+    pthread_t thread{};
+    bool started = false;
+
+    void startEventThread()
+    {
+        ASSERT_EQ(pthread_create(&thread, nullptr, EventLoop, nullptr), 0);
+        started = true;
+    }
+
+    void joinEventThread()
+    {
+        if (started) {
+            void* result = reinterpret_cast<void*>(1);
+            ASSERT_EQ(pthread_join(thread, &result), 0);
+            EXPECT_EQ(result, nullptr);
+            started = false;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (started) {
+            running.store(0);
+            joinEventThread();
+        }
+        EventQueue::TearDown();
+    }
+};
 
 // Polls cond for up to five seconds.
 template <typename Cond>
@@ -31,24 +62,51 @@ bool eventually(Cond cond)
     return cond();
 }
 
-// What drawMap does: read the cells under the lock.
+// The grid as the event thread left it, read under the lock.
 Picture snapshot()
 {
     std::lock_guard<std::mutex> lock(mapMutex);
     return currentPicture();
 }
 
+// What a frame shows: drawMap itself, taking the lock its own way, into a
+// software renderer on a 1920x1080 surface, read back at every cell's centre.
+Picture drawnBoard(SDL_Surface* screen, int n)
+{
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    SDL_RenderClear(renderer);
+    drawMap();
+    const int side = 1080 / n;
+    const int left = 960 - side * n / 2;
+    Picture rows(static_cast<size_t>(n), std::string(static_cast<size_t>(n), '.'));
+    const Uint32* pixels = static_cast<const Uint32*>(screen->pixels);
+    for (int r = 0; r < n; r++) {
+        for (int c = 0; c < n; c++) {
+            const int x = left + c * side + side / 2;
+            const int y = r * side + side / 2;
+            if ((pixels[y * (screen->pitch / 4) + x] & 0xFFFFFFu) == 0) {
+                rows[r][c] = '#';
+            }
+        }
+    }
+    return rows;
+}
+
 TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
 {
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    renderer = SDL_CreateSoftwareRenderer(screen);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+
     MAPSIZE.store(9);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, nullptr, EventLoop, nullptr), 0);
+    startEventThread();
 
     pushKey(SDLK_RETURN);
     ASSERT_TRUE(eventually([] { return game_state.load(std::memory_order_acquire) == 1; }));
     // The acquire read above makes the finished grid visible here.
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(snapshot(), Picture(9, "........."));
+    EXPECT_EQ(drawnBoard(screen, 9), Picture(9, "........."));
 
     // 1920x1080 with side 9: 120-pixel cells from x 420. A row of three in
     // the middle row, columns 3 to 5.
@@ -59,44 +117,48 @@ TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
                              ".........", ".........", ".........", "........."};
     const Picture vertical{".........", ".........", ".........", "....#....", "....#....",
                            "....#....", ".........", ".........", "........."};
-    ASSERT_TRUE(eventually([&] { return snapshot() == horizontal; }));
+    ASSERT_TRUE(eventually([&] { return drawnBoard(screen, 9) == horizontal; }));
 
     const int steps = 200;
     for (int i = 0; i < steps; i++) {
         pushKey(SDLK_RIGHT);
     }
-    int seen = 0;
-    bool lastWasVertical = false;
-    const bool finished = eventually([&] {
-        const Picture now = snapshot();
-        EXPECT_TRUE(now == horizontal || now == vertical) << "a grid part-way through a step";
-        lastWasVertical = now == vertical;
-        seen++;
-        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0 &&
-               now == horizontal;
+    int frames = 0;
+    const bool drained = eventually([&] {
+        // Looked at before the frame, so that the frame after an empty queue
+        // is a frame of the last generation.
+        const bool empty =
+            SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0;
+        const Picture frame = drawnBoard(screen, 9);
+        EXPECT_TRUE(frame == horizontal || frame == vertical) << "a frame part-way through a step";
+        frames++;
+        return empty;
     });
-    EXPECT_TRUE(finished) << "an even number of steps ends horizontal";
-    EXPECT_FALSE(lastWasVertical);
-    EXPECT_GT(seen, 0);
+    EXPECT_TRUE(drained);
+    EXPECT_GT(frames, 0);
 
     pushKey(SDLK_x);
-    void* result = reinterpret_cast<void*>(1);
-    ASSERT_EQ(pthread_join(thread, &result), 0);
-    EXPECT_EQ(result, nullptr);
+    joinEventThread();
     EXPECT_EQ(running.load(), 0);
     EXPECT_EQ(MAPSIZE.load(), 9);
+    EXPECT_EQ(snapshot(), horizontal) << "an even number of steps ends as it began";
+    EXPECT_EQ(drawnBoard(screen, 9), horizontal);
+
+    releaseMapTexture();
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    SDL_FreeSurface(screen);
 }
 
 TEST_F(EventThread, MenuSizeChangesReachTheReader)
 {
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, nullptr, EventLoop, nullptr), 0);
+    startEventThread();
     for (int i = 0; i < 30; i++) {
         pushKey(SDLK_UP);
     }
     EXPECT_TRUE(eventually([] { return MAPSIZE.load() == 50; }));
     pushType(SDL_QUIT);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    joinEventThread();
     EXPECT_EQ(game_state.load(), 0);
 }
 
@@ -115,9 +177,8 @@ TEST_F(EventThread, SaveAfterQuitInOneBatchCompletesBeforeTheJoin)
     pushKey(SDLK_s);
 
     testing::internal::CaptureStdout();
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, nullptr, EventLoop, nullptr), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    startEventThread();
+    joinEventThread();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Saved map to map.txt\n");
 
     const std::string text = readFile("map.txt");

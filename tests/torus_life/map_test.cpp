@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -133,6 +134,26 @@ TEST_F(MapFile, SavingAgainLeavesOnlyTheNewGridAndNoTemporaryFile)
     ASSERT_TRUE(writeMap(path("map.txt").c_str()));
     EXPECT_EQ(readFile(path("map.txt")), "0 0 \n0 1 \n");
     EXPECT_EQ(entries(), std::vector<std::string>{"map.txt"});
+}
+
+// A run killed mid-save leaves its temporary file; a later run of the same
+// process id must not be stopped by it.
+TEST_F(MapFile, SaveStepsOverTemporaryFilesLeftByAKilledRun)
+{
+    std::vector<std::string> leftovers;
+    for (int i = 0; i < 60; i++) {
+        leftovers.push_back("map.txt.tmp." + std::to_string(getpid()) + "." + std::to_string(i));
+        writeFile(path(leftovers.back().c_str()), "half a map");
+    }
+    loadPicture({"#.", ".#"});
+    ASSERT_TRUE(writeMap(path("map.txt").c_str()));
+    EXPECT_EQ(readFile(path("map.txt")), "1 0 \n0 1 \n");
+    std::vector<std::string> expected = leftovers;
+    expected.push_back("map.txt");
+    std::vector<std::string> names = entries();
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << "leftovers are not ours to remove; no new one is left";
 }
 
 // A failed save keeps the old file as it was, removes its temporary file,

@@ -263,6 +263,28 @@ TEST_F(TorusStep, MatchesCellByCellRulesOnRandomSoups)
     }
 }
 
+// The centre of a 5x5 torus with k of its eight neighbours live, for every k
+// and both states of the centre: born on 3, kept on 2 and 3, dead otherwise.
+TEST_F(TorusStep, CentreFollowsB3S23ForEveryCount)
+{
+    const int neighbours[8][2] = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 3}, {3, 1}, {3, 2}, {3, 3}};
+    const int bornAfter[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    const int keptAfter[9] = {0, 0, 1, 1, 0, 0, 0, 0, 0};
+    for (int centre = 0; centre <= 1; centre++) {
+        for (int k = 0; k <= 8; k++) {
+            MAPSIZE.store(5);
+            initMap();
+            map[2][2] = centre;
+            for (int i = 0; i < k; i++) {
+                map[neighbours[i][0]][neighbours[i][1]] = 1;
+            }
+            step();
+            EXPECT_EQ(map[2][2], centre == 1 ? keptAfter[k] : bornAfter[k])
+                << (centre == 1 ? "live" : "dead") << " centre with " << k << " live neighbours";
+        }
+    }
+}
+
 TEST(RuleTables, AreBirthOnThreeSurvivalOnTwoAndThree)
 {
     const int born[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
