@@ -354,12 +354,13 @@ class MenuAndGame(TorusCase):
         self.run_torus(wait_for_menu=False)
         self.wait_for_pixel((960, 540), WHITE, "the menu's white fill")
         self.keys("space")
-        # Nothing on the screen tells the menu from an empty game, so click until the cell
-        # shows: a click that came while the menu was still up was ignored.
-        for _ in range(10):
-            self.click(420 + 27, 27)
-            if harness.wait_until(lambda: harness.pixel(self.x, 447, 27) == BLACK, timeout=1):
-                break
+        # Nothing on the screen tells the menu from an empty game, so press s until a save is
+        # confirmed: an s handled with the space or after it on the menu starts nothing more,
+        # and the first one the game handles saves the empty board.
+        started = harness.wait_until(lambda: self.keys("s") or SAVED in self.p.stdout_lines(),
+                                     timeout=20, interval=0.5)
+        self.assertTrue(started, "the game never started\n" + self.p.describe())
+        self.click(420 + 27, 27)
         self.click(420 + 54 * 10 + 27, 54 * 12 + 27)
         live = [(0, 0), (12, 10)]
         self.assertEqual(self.save(), map_text(picture_with(20, live)))
@@ -523,6 +524,7 @@ class StartUpFailures(unittest.TestCase):
                 self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
                 env = dict(os.environ, SDL_VIDEODRIVER=driver, SDL_AUDIODRIVER="dummy")
                 env.pop("DISPLAY", None)
+                env.pop("SDL_RENDER_DRIVER", None)  # it would make the dummy renderer work
                 done = subprocess.run([TORUS], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                       capture_output=True, timeout=20)
                 self.assertEqual(done.returncode, 1, done.stderr)
