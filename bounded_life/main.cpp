@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-// The sizes the command line may ask for. Past 4096 cells per side the world
-// and the scratch of a step no longer fit comfortably in memory.
+// The sizes the command line may ask for. 4096 cells per side make a 64 MiB
+// world, and the redraw's pass over it for values other than 0 and 1 stays
+// within a few milliseconds.
 static const int tailleMinimale = 2;
 static const int tailleMaximale = 4096;
 

@@ -36,7 +36,8 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
     for (size_t position = 0; car != EOF && !std::isspace(static_cast<unsigned char>(car));
          ++position) {
         if (jeton.size() < longueurCitee) {
-            jeton.push_back(static_cast<char>(car));
+            // Control bytes (a NUL would cut the message short) are quoted as '?'.
+            jeton.push_back(car < 0x20 || car == 0x7f ? '?' : static_cast<char>(car));
         } else if (jeton.size() == longueurCitee) {
             jeton += "...";
         }
@@ -90,6 +91,11 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
     vide = lecture == FIN_DU_FICHIER;
     if (vide) {
         return true;
+    }
+    if (lecture == ERREUR_LECTURE) {
+        // Opened but unreadable from the start (a directory, say): the same as a file that
+        // cannot be opened, silently nothing.
+        return false;
     }
     if (lecture != ENTIER_LU) {
         refuseJeton(nom_fichier, lecture, jeton);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -245,6 +246,29 @@ TEST_F(Niveau, MissingOrEmptyFileChangesNothingSilently)
         EXPECT_EQ(s.erreurs, "");
         attendInchange();
     }
+}
+
+TEST_F(Niveau, DirectoryInPlaceOfTheFileChangesNothingSilently)
+{
+    ASSERT_EQ(mkdir("niveau.txt", 0755), 0);
+    const Sorties s = charge();
+    rmdir("niveau.txt");
+    EXPECT_EQ(s.sortie, "");
+    EXPECT_EQ(s.erreurs, "");
+    attendInchange();
+}
+
+TEST_F(Niveau, ControlBytesOfABadTokenAreQuotedAsQuestionMarks)
+{
+    const char contenu[] = "2\n1\0ab\t0 0 1\n";
+    std::FILE* f = std::fopen("niveau.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(contenu, 1, sizeof contenu - 1, f);
+    std::fclose(f);
+    const Sorties s = charge();
+    EXPECT_EQ(s.sortie, "");
+    EXPECT_EQ(s.erreurs, "Niveau \"niveau.txt\" refusé : \"1?ab\" n'est pas un entier.\n");
+    attendInchange();
 }
 
 struct Refus {

@@ -55,12 +55,25 @@ class BoundedCase(unittest.TestCase):
         """Starts the program and waits for its first frame (the empty world's first square
         turns white)."""
         self.start(*args)
-        self.wid = harness.find_window(self.x, pid=self.p.pid)
-        self.left, self.top, _, _ = harness.window_geometry(self.x, self.wid)
+        self.locate_window()
         self.wait_for_pixel((14, 14), WHITE, "the first frame")
         # SDL may make the window anew when it makes the renderer; once a frame is drawn, the
         # window that shows it is the one to talk to.
-        self.wid = harness.find_window(self.x, pid=self.p.pid)
+        self.locate_window()
+
+    def locate_window(self):
+        """The program's window and its place on the screen. A window found while SDL replaces
+        it can be gone by the time its place is asked for: then look again."""
+        def locate():
+            try:
+                wid = harness.find_window(self.x, pid=self.p.pid)
+                return wid, harness.window_geometry(self.x, wid)
+            except AssertionError:
+                return None
+
+        located = harness.wait_until(locate)
+        self.assertTrue(located, "no window to be found\n" + self.p.describe())
+        self.wid, (self.left, self.top, _, _) = located
 
     def close(self):
         """The close button (WM_DELETE_WINDOW): its three traces last (value reports of the
@@ -139,6 +152,18 @@ class BoundedCase(unittest.TestCase):
             rows.append(img.rgb[start:start + 3 * width])
         return b"".join(rows)
 
+    def assert_world_soon(self, side, colours, width=700, height=700):
+        """assert_world on the screen once the redraw has come (or the wait has run out)."""
+        def shows():
+            try:
+                self.assert_world(self.shot(), side, colours, width, height)
+                return True
+            except AssertionError:
+                return False
+
+        if not harness.wait_until(shows):
+            self.assert_world(self.shot(), side, colours, width, height)
+
     def assert_world(self, img, side, colours, width=700, height=700):
         """Each cell's 28-pixel square (corners and centre) in its colour, white unless colours
         says otherwise, the 2-pixel strips right of and below it blue, and the window's band
@@ -185,15 +210,16 @@ class Window(BoundedCase):
         for arg in ["0", "1", "-3", "abc", "", "4097", "99999999999999999999"]:
             with self.subTest(arg=arg):
                 self.fresh_run_folder()
-                p = self.start(arg)
-                self.assertEqual(p.wait(), 1, p.describe())
-                self.assertEqual(p.stderr_text(),
+                # No display to open a window on: a program that went as far as SDL would
+                # say so on stderr, which must hold the refusal alone.
+                env = dict(self.x.env, DISPLAY=":65000", SDL_VIDEODRIVER="x11")
+                done = subprocess.run([BOUNDED, arg], cwd=self.cwd, env=env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr.decode(),
                                  "Taille du monde refusée : \"%s\" n'est pas un entier de 2 à 4096.\n"
                                  % arg)
-                self.assertEqual(p.stdout_lines(), [])
-                search = subprocess.run(["xdotool", "search", "--name", "Jeu de la vie"],
-                                        env=self.x.env, capture_output=True, timeout=10)
-                self.assertEqual(search.stdout, b"", "a window was opened")
+                self.assertEqual(done.stdout, b"")
 
     def test_world_that_does_not_fit_in_memory(self):
         # 56 MiB of address space: room for the program, not for a 4096 by 4096 world (64 MiB).
@@ -220,12 +246,14 @@ class Window(BoundedCase):
         self.wait_for_pixel((695, 695), BLACK, "the toggled cell (23, 23)")
         self.close()
 
-    def test_close_button_ends_with_status_0(self):
+    def test_close_button_right_after_start_up(self):
         self.run_bounded()
         mark = self.mark()
         self.close()
-        self.assertEqual(self.p.stdout_lines()[mark:][-3:],
-                         [WINDOW_EVENT, "appui sur la croix", "on quitte"])
+        lines = self.p.stdout_lines()[mark:]
+        self.assertEqual(lines[-3:], [WINDOW_EVENT, "appui sur la croix", "on quitte"])
+        # Before them at most the window events left over from the start-up.
+        self.assertEqual(set(lines[:-3]) - {WINDOW_EVENT}, set(), lines)
 
     def test_resize_keeps_the_picture_in_place(self):
         self.run_bounded()
@@ -241,8 +269,7 @@ class Window(BoundedCase):
                 self.assertEqual(lines[lines.index(size_line) - 1], WINDOW_EVENT)
                 self.assertEqual(self.traces_since(mark), [size_line])
                 self.assertEqual(harness.window_geometry(self.x, self.wid)[2:], (width, height))
-                harness.settle(0.3)
-                self.assert_world(self.shot(), 20, {(1, 2): BLACK}, width, height)
+                self.assert_world_soon(20, {(1, 2): BLACK}, width, height)
         self.close()
 
 
@@ -332,9 +359,14 @@ class LevelFile(BoundedCase):
         mark = self.mark()
         self.keys("space")
         self.expect_traces(mark, ["une touche est tapee"])
-        reports = self.p.stdout_lines()[mark:].count(PROBLEM)
-        self.assertGreaterEqual(reports, 2)
-        self.assertEqual(reports % 2, 0, "two reports per redraw")
+        # The key's redraw reports the two cells, one line each, right after the key's trace.
+        def after_key():
+            lines = self.p.stdout_lines()[mark:]
+            first = lines.index("une touche est tapee") + 1
+            return lines[first:first + 2]
+
+        harness.wait_until(lambda: after_key() == [PROBLEM, PROBLEM])
+        self.assertEqual(after_key(), [PROBLEM, PROBLEM], "two reports per redraw")
         self.close()
 
     def test_refused_level_changes_nothing(self):
