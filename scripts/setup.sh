@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config clang-format clang-tidy
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
     libgtest-dev libbenchmark-dev
     fonts-roboto-unhinted

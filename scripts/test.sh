@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the whole suite on a normal -O2 build
+# Sets up, checks the formatting, builds and runs every test: the whole suite on a normal -O2 build
 # (logic, SDL handlers and drawing, and both programs end to end under Xvfb),
 # the unit and SDL tests again under AddressSanitizer with UBSan, and the
 # threaded tests under ThreadSanitizer.
@@ -8,6 +8,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 jobs=$(nproc)
+
+bash scripts/setup.sh
+
+echo "== formatting"
+bash scripts/check_format.sh
 
 echo "== build (RelWithDebInfo) and full suite"
 bash scripts/build.sh

@@ -30,9 +30,11 @@ SDL_Surface* playButtonSurface = nullptr;
 SDL_Surface* columnSurface = nullptr;
 SDL_Surface* backgroundSurface = nullptr;
 
-static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED) == 0x1105,
+static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED) ==
+                  0x1105,
               "full-screen desktop window that is shown and grabs the pointer");
-static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE) == 0x0E,
+static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE) ==
+                  0x0E,
               "accelerated renderer, presents on vertical sync, can render to textures");
 
 // The board texture: board width x board width pixels, one pixel per screen
@@ -51,8 +53,8 @@ static int boardTextureWidth = 0;
 static std::vector<unsigned char> boardCells;
 static std::vector<unsigned char> shownCells;
 
-static const Uint32 livePixel = 0xFF000000u;  // ARGB8888 opaque black
-static const Uint32 deadPixel = 0x00000000u;  // fully transparent
+static const Uint32 livePixel = 0xFF000000u; // ARGB8888 opaque black
+static const Uint32 deadPixel = 0x00000000u; // fully transparent
 
 void CreateWindow()
 {
@@ -60,10 +62,11 @@ void CreateWindow()
         printf("Couldn't create window.");
         exit(1);
     }
-    SDL_GetCurrentDisplayMode(0, &ScreenDimension);  // on failure W and H stay 0; nothing checks
+    SDL_GetCurrentDisplayMode(0, &ScreenDimension); // on failure W and H stay 0; nothing checks
     window = SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               ScreenDimension.w, ScreenDimension.h,
-                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED);
+                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN |
+                                  SDL_WINDOW_INPUT_GRABBED);
     if (window == nullptr) {
         printf("Couldn't create window");
         exit(1);
@@ -78,7 +81,7 @@ void CreateWindow()
     if (TTF_Init() == -1) {
         exit(1);
     }
-    RobotoFont = TTF_OpenFont("Res/Roboto-Black.ttf", 50);  // null: the size text is left out
+    RobotoFont = TTF_OpenFont("Res/Roboto-Black.ttf", 50); // null: the size text is left out
 }
 
 // A surface that failed to load gives a null texture, which is never drawn.
@@ -150,7 +153,7 @@ void MainLoop()
 
 void drawMenu()
 {
-    SDL_RenderClear(renderer);  // any colour: the white fill covers it
+    SDL_RenderClear(renderer); // any colour: the white fill covers it
     drawBackground();
     drawTitle();
     drawPlayButton();
@@ -273,7 +276,7 @@ static int snapshotCells()
     for (int i = 0; i < n; ++i) {
         const int* row = map[i];
         for (int j = 0; j < n; ++j) {
-            out[j] = row[j] == 1;  // only exactly 1 is live
+            out[j] = row[j] == 1; // only exactly 1 is live
         }
         out += n;
     }
@@ -290,15 +293,15 @@ static bool prepareBoardTexture(int width)
     if (boardRenderer == renderer) {
         releaseMapTexture();
     }
-    boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     width, width);
+    boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, width);
     if (boardTexture == nullptr) {
         return false;
     }
     SDL_SetTextureBlendMode(boardTexture, SDL_BLENDMODE_BLEND);
     boardRenderer = renderer;
     boardTextureWidth = width;
-    shownCells.clear();  // a new texture shows nothing yet
+    shownCells.clear(); // a new texture shows nothing yet
     return true;
 }
 
@@ -373,7 +376,7 @@ void drawMap()
         }
         fillBoardPixels(static_cast<Uint8*>(pixels), pitch, n, side);
         SDL_UnlockTexture(boardTexture);
-        shownCells.swap(boardCells);  // the next snapshot reuses the old storage
+        shownCells.swap(boardCells); // the next snapshot reuses the old storage
     }
     const SDL_Rect board{left, 0, width, width};
     SDL_RenderCopy(renderer, boardTexture, nullptr, &board);

@@ -9,8 +9,8 @@
 // Set once during set-up on the main thread and not changed afterwards.
 extern SDL_Window* window;
 extern SDL_Renderer* renderer;
-extern SDL_DisplayMode ScreenDimension;  // display 0's mode: w is W, h is H; read by both threads
-extern TTF_Font* RobotoFont;             // "Res/Roboto-Black.ttf" at 50 points; null if missing
+extern SDL_DisplayMode ScreenDimension; // display 0's mode: w is W, h is H; read by both threads
+extern TTF_Font* RobotoFont;            // "Res/Roboto-Black.ttf" at 50 points; null if missing
 
 // The four images; a null texture is simply not drawn.
 extern SDL_Texture* titleTexture;
@@ -39,13 +39,13 @@ void drawMenu();
 void drawGame();
 
 // Layers: they draw into the frame under way and never present it.
-void drawBackground();   // white fill of the whole screen
-void drawBackground2();  // background image stretched to W x H
-void drawTitle();        // title image, bottom edge on the centre line
-void drawPlayButton();   // play button at half size, one title height below the centre
-void drawMAPSIZE();      // the cells-per-side number, black, at 50 points
-void drawMap();          // one black square per live cell
-void drawColumns();      // the two column images, left one first
+void drawBackground();  // white fill of the whole screen
+void drawBackground2(); // background image stretched to W x H
+void drawTitle();       // title image, bottom edge on the centre line
+void drawPlayButton();  // play button at half size, one title height below the centre
+void drawMAPSIZE();     // the cells-per-side number, black, at 50 points
+void drawMap();         // one black square per live cell
+void drawColumns();     // the two column images, left one first
 
 // Destroys the board texture that drawMap keeps between frames. Call it
 // before destroying the renderer it was made for (tests that swap renderers

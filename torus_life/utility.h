@@ -20,9 +20,9 @@ void updateMap(int** grid);
 
 // Board geometry on a screenW x screenH display with n cells per side (n >= 1).
 // The board is square, at the top of the screen, centred horizontally.
-int cellSide(int screenH, int n);                 // H / n
-int boardWidth(int screenH, int n);               // cellSide * n, never more than H
-int boardLeft(int screenW, int screenH, int n);   // W/2 - boardWidth/2
+int cellSide(int screenH, int n);               // H / n
+int boardWidth(int screenH, int n);             // cellSide * n, never more than H
+int boardLeft(int screenW, int screenH, int n); // W/2 - boardWidth/2
 
 // Finds the cell under pixel (x, y). Returns false when the pixel lies beside
 // the board or in the strip below it; otherwise sets row and col.

@@ -2,7 +2,8 @@
 // present) with a random 35%-live board, in a window the size of the display,
 // on SDL's OpenGL renderer and, for comparison, its software renderer. Needs
 // an X display big enough for the 4K cases:
-//   xvfb-run -s "-screen 0 3840x2160x24" build/bench/torus_life/torus_bench --benchmark_filter=Frame
+//   xvfb-run -s "-screen 0 3840x2160x24" build/bench/torus_life/torus_bench
+//   --benchmark_filter=Frame
 // The figure to read is the wall time per frame. With the program's flags the
 // OpenGL frames are paced by vertical sync (Xvfb emulates a 60 Hz display),
 // so "vsync" shows about 16.7 ms whatever the work; "no_vsync" turns the
@@ -118,7 +119,8 @@ static const char* openFrame(int w, int h, int n, FrameRenderer kind)
 static void closeFrame()
 {
     releaseMapTexture();
-    for (SDL_Texture** t : {&titleTexture, &playButtonTexture, &columnTexture, &backgroundTexture}) {
+    for (SDL_Texture** t :
+         {&titleTexture, &playButtonTexture, &columnTexture, &backgroundTexture}) {
         if (*t != nullptr) {
             SDL_DestroyTexture(*t);
         }
@@ -141,8 +143,9 @@ static void closeFrame()
 static void GameFrame(benchmark::State& state)
 {
     const auto kind = static_cast<FrameRenderer>(state.range(3));
-    if (const char* error = openFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                      static_cast<int>(state.range(2)), kind)) {
+    if (const char* error =
+            openFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                      static_cast<int>(state.range(2)), kind)) {
         state.SkipWithError(error);
         closeFrame();
         return;
@@ -156,7 +159,7 @@ static void GameFrame(benchmark::State& state)
     const bool changing = state.range(4) != 0;
     label += changing ? ", changing" : ", still";
     state.SetLabel(label + (backgroundTexture != nullptr ? "" : ", no Res images"));
-    drawGame();  // the board texture is made on the first frame and kept
+    drawGame(); // the board texture is made on the first frame and kept
     int shown = 0;
     for (auto _ : state) {
         if (changing) {

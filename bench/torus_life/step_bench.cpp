@@ -23,7 +23,7 @@ static void StepRandomSoup(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     fillSoup(n, 35);
-    updateMap(map);  // the scratch grid is made on the first step and kept
+    updateMap(map); // the scratch grid is made on the first step and kept
     for (auto _ : state) {
         updateMap(map);
         benchmark::DoNotOptimize(map[n / 2][n / 2]);
@@ -36,8 +36,8 @@ static void StepRandomSoup(benchmark::State& state)
         }
     }
     // Time per cell per generation, printed with an SI prefix (p, n).
-    state.counters["per_cell"] = benchmark::Counter(
-        static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
+    state.counters["per_cell"] = benchmark::Counter(static_cast<double>(n) * n,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 BENCHMARK(StepRandomSoup)->Arg(20)->Arg(256)->Arg(1080)->Arg(2160)->Unit(benchmark::kMicrosecond);

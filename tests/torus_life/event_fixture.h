@@ -18,9 +18,15 @@
 #include <unistd.h>
 
 class EventQueue : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
-    static void TearDownTestSuite() { SDL_Quit(); }
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    }
+    static void TearDownTestSuite()
+    {
+        SDL_Quit();
+    }
 
     std::string oldDir;
     std::string dir;
@@ -53,7 +59,10 @@ protected:
         MAPSIZE.store(20);
     }
 
-    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    static void push(SDL_Event event)
+    {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
 
     static void pushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE, Uint32 type = SDL_KEYDOWN)
     {
@@ -85,9 +94,15 @@ protected:
         push(event);
     }
 
-    static int queued() { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); }
+    static int queued()
+    {
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
 
-    static bool fileExists(const char* name) { return access(name, F_OK) == 0; }
+    static bool fileExists(const char* name)
+    {
+        return access(name, F_OK) == 0;
+    }
 
     static std::string readFile(const char* name)
     {

@@ -149,7 +149,7 @@ TEST_F(MenuBindings, QuitAfterAStartInOneBatchStillEnds)
 // ---- game ------------------------------------------------------------------
 
 class GameScreen : public EventQueue {
-protected:
+  protected:
     void SetUp() override
     {
         EventQueue::SetUp();
@@ -162,7 +162,7 @@ protected:
 struct ClickCase {
     int size;
     int x, y;
-    int row, col;  // -1: off the board
+    int row, col; // -1: off the board
 };
 
 TEST_F(GameScreen, LeftClickTogglesTheCellUnderThePointer)
@@ -170,8 +170,8 @@ TEST_F(GameScreen, LeftClickTogglesTheCellUnderThePointer)
     // 1920x1080: side 20 has 54-pixel cells from x 420; side 23 has 46-pixel
     // cells from x 431 and a 22-pixel strip below the board.
     const ClickCase cases[] = {
-        {20, 420, 0, 0, 0},    {20, 1499, 1079, 19, 19}, {20, 419, 500, -1, -1},
-        {20, 1500, 500, -1, -1}, {20, 474, 54, 1, 1},     {20, 960, 540, 10, 10},
+        {20, 420, 0, 0, 0},      {20, 1499, 1079, 19, 19}, {20, 419, 500, -1, -1},
+        {20, 1500, 500, -1, -1}, {20, 474, 54, 1, 1},      {20, 960, 540, 10, 10},
     };
     for (const ClickCase& c : cases) {
         SCOPED_TRACE("click at " + std::to_string(c.x) + "," + std::to_string(c.y));
@@ -206,7 +206,7 @@ TEST_F(GameScreen, SecondClickKillsTheCellAgain)
     pushClick(500, 100);
     gestGame();
     EXPECT_EQ(map[1][1], 1);
-    pushClick(500, 100);  // a double click is two presses
+    pushClick(500, 100); // a double click is two presses
     pushClick(500, 100);
     pushClick(500, 100);
     gestGame();
@@ -244,7 +244,7 @@ TEST_F(GameScreen, RightAdvancesOneGenerationPerKeyDown)
     gestGame();
     EXPECT_EQ(currentPicture(), (Picture{".....", "..#..", "..#..", "..#..", "....."}));
     pushKey(SDLK_RIGHT);
-    pushKey(SDLK_RIGHT, KMOD_SHIFT);  // auto-repeat and modifiers alike
+    pushKey(SDLK_RIGHT, KMOD_SHIFT); // auto-repeat and modifiers alike
     pushKey(SDLK_RIGHT);
     gestGame();
     EXPECT_EQ(currentPicture(), (Picture{".....", ".....", ".###.", ".....", "....."}))
@@ -315,4 +315,4 @@ TEST_F(EventQueue, EventLoopReturnsNullOnceRunningIsZero)
     EXPECT_EQ(EventLoop(nullptr), nullptr);
 }
 
-}  // namespace
+} // namespace

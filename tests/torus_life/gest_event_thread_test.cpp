@@ -18,7 +18,7 @@ namespace {
 // Runs EventLoop on a thread of its own, as MainLoop does, and always stops
 // and joins it, even when an assertion ends the test early.
 class EventThread : public EventQueue {
-protected:
+  protected:
     pthread_t thread{};
     bool started = false;
 
@@ -49,8 +49,7 @@ protected:
 };
 
 // Polls cond for up to five seconds.
-template <typename Cond>
-bool eventually(Cond cond)
+template <typename Cond> bool eventually(Cond cond)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -94,7 +93,8 @@ Picture drawnBoard(SDL_Surface* screen, int n)
 
 TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
 {
-    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* screen =
+        SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(screen, nullptr) << SDL_GetError();
     renderer = SDL_CreateSoftwareRenderer(screen);
     ASSERT_NE(renderer, nullptr) << SDL_GetError();
@@ -186,4 +186,4 @@ TEST_F(EventThread, SaveAfterQuitInOneBatchCompletesBeforeTheJoin)
     EXPECT_EQ(text.substr(text.size() - 5), "0 1 \n");
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,7 @@ void writeFile(const std::string& path, const std::string& text)
 // Each test works in a fresh folder of its own, as the program does in its
 // working directory.
 class MapFile : public ::testing::Test {
-protected:
+  protected:
     std::string dir;
 
     void SetUp() override
@@ -52,7 +52,10 @@ protected:
         MAPSIZE.store(20);
     }
 
-    std::string path(const char* name) const { return dir + "/" + name; }
+    std::string path(const char* name) const
+    {
+        return dir + "/" + name;
+    }
 
     // Names in the folder other than the ones given: a leftover temporary
     // file shows up here.
@@ -92,10 +95,12 @@ TEST_F(MapFile, WritesRowsOfDigitsEachFollowedByASpace)
     const SaveCase cases[] = {
         {"side 1, live", {"#"}, "1 \n"},
         {"side 1, dead", {"."}, "0 \n"},
-        {"side 3, one live cell in row 0 column 1", {".#.", "...", "..."},
+        {"side 3, one live cell in row 0 column 1",
+         {".#.", "...", "..."},
          "0 1 0 \n0 0 0 \n0 0 0 \n"},
         {"side 2, diagonal", {"#.", ".#"}, "1 0 \n0 1 \n"},
-        {"side 4, last cell", {"....", "....", "....", "...#"},
+        {"side 4, last cell",
+         {"....", "....", "....", "...#"},
          "0 0 0 0 \n0 0 0 0 \n0 0 0 0 \n0 0 0 1 \n"},
     };
     for (const SaveCase& c : cases) {
@@ -211,7 +216,7 @@ TEST_F(MapFile, WriteThatFailsPartWayKeepsTheOldFile)
 {
     const std::string old = "0 1 \n1 0 \n";
     writeFile(path("map.txt"), old);
-    MAPSIZE.store(200);  // 80,200 bytes, more than the limit below
+    MAPSIZE.store(200); // 80,200 bytes, more than the limit below
     initMap();
 
     rlimit saved{};
@@ -234,7 +239,7 @@ TEST_F(MapFile, WriteThatFailsPartWayKeepsTheOldFile)
     EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -255,7 +260,7 @@ TEST(MapAllocation, GridThatDoesNotFitEndsWithStatusOne)
             rlimit limit{};
             limit.rlim_cur = limit.rlim_max = 512ul << 20;
             setrlimit(RLIMIT_AS, &limit);
-            MAPSIZE.store(100000);  // 40 GB of cells
+            MAPSIZE.store(100000); // 40 GB of cells
             initMap();
             std::_Exit(0);
         },
@@ -263,4 +268,4 @@ TEST(MapAllocation, GridThatDoesNotFitEndsWithStatusOne)
 #endif
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@ namespace {
 
 const Uint32 white = 0xFFFFFFFF;
 const Uint32 black = 0xFF000000;
-const Uint32 backdrop = 0xFF3060A0;  // painted under a layer that is drawn alone
+const Uint32 backdrop = 0xFF3060A0; // painted under a layer that is drawn alone
 const Uint32 red = 0xFFE02020;
 const Uint32 blue = 0xFF2040E0;
 const Uint32 green = 0xFF20C040;
@@ -51,7 +51,7 @@ std::string sourceRoot()
 // Points the render module's globals at a software renderer over a W x H
 // surface, with no images, no font and no grid, and puts them back after.
 class Render : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         savedRenderer = renderer;
@@ -129,7 +129,10 @@ protected:
         made.push_back(t);
         return t;
     }
-    SDL_Texture* image(int w, int h, Uint32 colour) { return image(w, {{h, colour}}); }
+    SDL_Texture* image(int w, int h, Uint32 colour)
+    {
+        return image(w, {{h, colour}});
+    }
 
     void paint(Uint32 colour)
     {
@@ -164,7 +167,10 @@ protected:
         }
         map = rows.data();
     }
-    int& cell(int row, int col) { return cells[row][col]; }
+    int& cell(int row, int col)
+    {
+        return cells[row][col];
+    }
 
     struct Probe {
         int x, y;
@@ -174,17 +180,18 @@ protected:
     {
         const std::vector<Uint32> pixels = readScreen();
         for (const Probe& p : probes) {
-            EXPECT_EQ(hex(at(pixels, p.x, p.y)), hex(p.colour)) << "at (" << p.x << ", " << p.y << ")";
+            EXPECT_EQ(hex(at(pixels, p.x, p.y)), hex(p.colour))
+                << "at (" << p.x << ", " << p.y << ")";
         }
     }
 
     SDL_Surface* target = nullptr;
-    SDL_Window* window = nullptr;  // only the OpenGL comparison opens one
+    SDL_Window* window = nullptr; // only the OpenGL comparison opens one
     std::vector<SDL_Texture*> made;
     std::vector<std::vector<int>> cells;
     std::vector<int*> rows;
 
-private:
+  private:
     SDL_Renderer* savedRenderer = nullptr;
     SDL_DisplayMode savedScreen{};
     std::vector<SDL_Texture*> savedTextures;
@@ -198,9 +205,9 @@ private:
 struct BoardCase {
     const char* name;
     int n;
-    std::vector<std::pair<int, int>> live;  // (row, col); empty: every cell
-    std::vector<std::pair<int, int>> other; // cells holding 2, never drawn
-    std::vector<std::pair<int, int>> liveAt, backdropAt;  // pixels
+    std::vector<std::pair<int, int>> live;               // (row, col); empty: every cell
+    std::vector<std::pair<int, int>> other;              // cells holding 2, never drawn
+    std::vector<std::pair<int, int>> liveAt, backdropAt; // pixels
 };
 
 using DrawMapBoard = Render;
@@ -210,13 +217,22 @@ TEST_F(DrawMapBoard, LiveCellsAreBlackSquaresOnAnUntouchedBackground)
     // 800 x 600: 20 cells of 30 from x 100; 7 cells of 85 from x 103, with
     // the rows 595..599 below the board; 600 cells of 1 from x 100.
     const BoardCase cases[] = {
-        {"20 cells", 20, {{0, 0}, {19, 19}, {0, 19}}, {{0, 2}},
+        {"20 cells",
+         20,
+         {{0, 0}, {19, 19}, {0, 19}},
+         {{0, 2}},
          {{100, 0}, {129, 29}, {670, 570}, {699, 599}, {670, 0}, {699, 29}},
          {{99, 0}, {130, 0}, {100, 30}, {160, 0}, {189, 29}, {700, 599}, {669, 570}, {700, 0}}},
-        {"7 cells, all live", 7, {}, {},
+        {"7 cells, all live",
+         7,
+         {},
+         {},
          {{103, 0}, {697, 594}, {187, 84}, {188, 85}, {400, 300}},
          {{102, 0}, {698, 0}, {698, 594}, {103, 595}, {400, 599}, {697, 595}}},
-        {"600 cells of one pixel", 600, {{0, 0}, {599, 599}, {300, 301}}, {{0, 1}},
+        {"600 cells of one pixel",
+         600,
+         {{0, 0}, {599, 599}, {300, 301}},
+         {{0, 1}},
          {{100, 0}, {699, 599}, {401, 300}},
          {{99, 0}, {101, 0}, {700, 599}, {698, 599}, {400, 300}, {402, 300}}},
     };
@@ -256,7 +272,7 @@ TEST_F(DrawMapBoard, EachFrameShowsTheGridAsItIsThen)
     struct Frame {
         const char* name;
         std::vector<std::pair<int, int>> toggles;
-        Uint32 first, last;  // pixels (100, 0) and (699, 599)
+        Uint32 first, last; // pixels (100, 0) and (699, 599)
     };
     const Frame frames[] = {
         {"cell (0, 0) made live", {{0, 0}}, black, backdrop},
@@ -294,7 +310,7 @@ TEST_F(DrawMapBoard, NoGridDrawsNothing)
 enum class Backend { SoftwareArgb, SoftwareXrgb, OpenGL };
 
 class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<Backend> {
-protected:
+  protected:
     // A hidden window of w x h with SDL's OpenGL renderer; needs a real
     // display (e.g. SDL_VIDEODRIVER=x11 under Xvfb), else the case skips.
     bool openGL(int w, int h)
@@ -320,7 +336,8 @@ protected:
         if (window == nullptr) {
             return false;
         }
-        renderer = SDL_CreateRenderer(window, index, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        renderer = SDL_CreateRenderer(window, index,
+                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         ScreenDimension.w = w;
         ScreenDimension.h = h;
         return renderer != nullptr;
@@ -342,7 +359,7 @@ protected:
         std::mt19937 random(7);
         Uint32* p = static_cast<Uint32*>(s->pixels);
         for (int i = 0; i < w * h; ++i) {
-            p[i] = 0xFF000000u | (random() & 0xFFFFFF) | 0x010101;  // never black
+            p[i] = 0xFF000000u | (random() & 0xFFFFFF) | 0x010101; // never black
         }
         background = SDL_CreateTextureFromSurface(renderer, s);
         SDL_FreeSurface(s);
@@ -382,8 +399,14 @@ TEST_P(BoardMatchesSquares, EveryPixelOfRandomBoards)
     };
     // Several sizes share one renderer, so the texture is also remade.
     const std::vector<std::vector<Size>> displays = {
-        {{800, 600, 20}, {800, 600, 7}, {800, 600, 23}, {800, 600, 1}, {800, 600, 2}, {800, 600, 599},
-         {800, 600, 600}, {800, 600, 301}},
+        {{800, 600, 20},
+         {800, 600, 7},
+         {800, 600, 23},
+         {800, 600, 1},
+         {800, 600, 2},
+         {800, 600, 599},
+         {800, 600, 600},
+         {800, 600, 301}},
         {{1920, 1080, 1080}, {1920, 1080, 1000}, {1920, 1080, 37}, {1920, 1080, 540}},
         {{601, 333, 333}, {601, 333, 100}, {601, 333, 4}},
     };
@@ -396,7 +419,9 @@ TEST_P(BoardMatchesSquares, EveryPixelOfRandomBoards)
                 GTEST_SKIP() << "no OpenGL renderer here; run under Xvfb with SDL_VIDEODRIVER=x11";
             }
         } else {
-            screen(w, h, GetParam() == Backend::SoftwareArgb ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+            screen(w, h,
+                   GetParam() == Backend::SoftwareArgb ? SDL_PIXELFORMAT_ARGB8888
+                                                       : SDL_PIXELFORMAT_RGB888);
         }
         noise(w, h);
         std::mt19937 random(1234);
@@ -422,10 +447,11 @@ TEST_P(BoardMatchesSquares, EveryPixelOfRandomBoards)
                     first = i;
                 }
             }
-            EXPECT_EQ(wrong, 0) << "first at (" << first % w << ", " << first / w << "): "
-                                << hex(actual[first]) << " instead of " << hex(expected[first]);
+            EXPECT_EQ(wrong, 0) << "first at (" << first % w << ", " << first / w
+                                << "): " << hex(actual[first]) << " instead of "
+                                << hex(expected[first]);
         }
-        closeScreen();  // the next display gets a renderer of its own
+        closeScreen(); // the next display gets a renderer of its own
     }
 }
 
@@ -447,8 +473,11 @@ void PrintTo(Backend backend, std::ostream* out)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, BoardMatchesSquares,
-                         ::testing::Values(Backend::SoftwareArgb, Backend::SoftwareXrgb, Backend::OpenGL),
-                         [](const ::testing::TestParamInfo<Backend>& p) { return backendName(p.param); });
+                         ::testing::Values(Backend::SoftwareArgb, Backend::SoftwareXrgb,
+                                           Backend::OpenGL),
+                         [](const ::testing::TestParamInfo<Backend>& p) {
+                             return backendName(p.param);
+                         });
 
 // ---- columns ----------------------------------------------------------------
 
@@ -459,7 +488,7 @@ TEST_F(DrawColumns, LeftAtZeroRightHalfAColumnPastTheBoard)
     struct Case {
         const char* name;
         int w, h, n;
-        int rightX;  // first pixel column of the right column, or -1 when off screen
+        int rightX; // first pixel column of the right column, or -1 when off screen
     };
     // A column 41 wide: the right one starts cw/2 = 20 past the board.
     const Case cases[] = {
@@ -476,13 +505,16 @@ TEST_F(DrawColumns, LeftAtZeroRightHalfAColumnPastTheBoard)
         MAPSIZE.store(c.n);
         paint(backdrop);
         drawColumns();
-        std::vector<Probe> probes = {{0, 0, blue},      {40, 45, blue},  {0, 55, green}, {40, 300, green},
-                                     {0, 545, green},   {0, 555, yellow}, {40, 599, yellow},
-                                     {41, 300, backdrop}};
+        std::vector<Probe> probes = {{0, 0, blue},      {40, 45, blue},     {0, 55, green},
+                                     {40, 300, green},  {0, 545, green},    {0, 555, yellow},
+                                     {40, 599, yellow}, {41, 300, backdrop}};
         if (c.rightX >= 0) {
-            probes.insert(probes.end(), {{c.rightX - 1, 300, backdrop}, {c.rightX, 300, green},
-                                         {c.rightX + 40, 300, green}, {c.rightX + 41, 300, backdrop},
-                                         {c.rightX, 0, blue}, {c.rightX + 40, 599, yellow}});
+            probes.insert(probes.end(), {{c.rightX - 1, 300, backdrop},
+                                         {c.rightX, 300, green},
+                                         {c.rightX + 40, 300, green},
+                                         {c.rightX + 41, 300, backdrop},
+                                         {c.rightX, 0, blue},
+                                         {c.rightX + 40, 599, yellow}});
         } else {
             probes.insert(probes.end(), {{c.w - 1, 300, backdrop}, {c.w - 1, 0, backdrop}});
         }
@@ -498,14 +530,25 @@ using DrawMenu = Render;
 TEST_F(DrawMenu, TitleAtItsSizeAndPlayButtonAtHalfBelowIt)
 {
     screen(800, 600);
-    titleTexture = image(301, 101, red);       // drawn 301 x 101 at (250, 199)
-    playButtonTexture = image(201, 81, blue);  // drawn 100 x 40 at (350, 401)
-    SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);  // left over from before: the white fill covers it
+    titleTexture = image(301, 101, red);      // drawn 301 x 101 at (250, 199)
+    playButtonTexture = image(201, 81, blue); // drawn 100 x 40 at (350, 401)
+    SDL_SetRenderDrawColor(renderer, 255, 0, 0,
+                           255); // left over from before: the white fill covers it
     drawMenu();
-    expectPixels({{250, 199, red},   {550, 299, red},   {249, 199, white}, {551, 299, white},
-                  {250, 198, white}, {550, 300, white}, {350, 401, blue},  {449, 440, blue},
-                  {349, 401, white}, {450, 401, white}, {350, 400, white},
-                  {350, 441, white}, {0, 0, white},     {799, 599, white}});
+    expectPixels({{250, 199, red},
+                  {550, 299, red},
+                  {249, 199, white},
+                  {551, 299, white},
+                  {250, 198, white},
+                  {550, 300, white},
+                  {350, 401, blue},
+                  {449, 440, blue},
+                  {349, 401, white},
+                  {450, 401, white},
+                  {350, 400, white},
+                  {350, 441, white},
+                  {0, 0, white},
+                  {799, 599, white}});
 }
 
 TEST_F(DrawMenu, WithoutTitleThePlayButtonStandsOnTheCentreLine)
@@ -513,7 +556,11 @@ TEST_F(DrawMenu, WithoutTitleThePlayButtonStandsOnTheCentreLine)
     screen(800, 600);
     playButtonTexture = image(201, 81, blue);
     drawMenu();
-    expectPixels({{350, 300, blue}, {449, 339, blue}, {350, 299, white}, {350, 340, white}, {400, 250, white}});
+    expectPixels({{350, 300, blue},
+                  {449, 339, blue},
+                  {350, 299, white},
+                  {350, 340, white},
+                  {400, 250, white}});
 }
 
 TEST_F(DrawMenu, WithNothingLoadedTheScreenIsWhite)
@@ -530,7 +577,7 @@ TEST_F(DrawMenu, WithNothingLoadedTheScreenIsWhite)
 }
 
 class DrawSizeText : public Render {
-protected:
+  protected:
     void SetUp() override
     {
         Render::SetUp();
@@ -558,11 +605,11 @@ TEST_F(DrawSizeText, BlackDigitsCentredWithTheirTopAboveFiveSixthsOfH)
     struct Case {
         int w, h, n;
         const char* text;
-        int bottom;  // the text's top edge is bottom - its height
+        int bottom; // the text's top edge is bottom - its height
     };
     const Case cases[] = {
         {800, 600, 20, "20", 500},
-        {800, 800, 7, "7", 666},  // 800 / 1.2 is 666.67
+        {800, 800, 7, "7", 666}, // 800 / 1.2 is 666.67
         {1366, 768, 123, "123", 640},
     };
     for (const Case& c : cases) {
@@ -586,7 +633,8 @@ TEST_F(DrawSizeText, BlackDigitsCentredWithTheirTopAboveFiveSixthsOfH)
                 const SDL_Point point{x, y};
                 bool inked = false;
                 if (SDL_PointInRect(&point, &box)) {
-                    const Uint8* row = static_cast<const Uint8*>(glyphs->pixels) + (y - box.y) * glyphs->pitch;
+                    const Uint8* row =
+                        static_cast<const Uint8*>(glyphs->pixels) + (y - box.y) * glyphs->pitch;
                     inked = row[x - box.x] != 0;
                 }
                 ink += inked;
@@ -597,7 +645,8 @@ TEST_F(DrawSizeText, BlackDigitsCentredWithTheirTopAboveFiveSixthsOfH)
         }
         SDL_FreeSurface(glyphs);
         EXPECT_GT(ink, sw * sh / 10) << "the digits have ink";
-        EXPECT_EQ(wrong, 0) << "text expected at " << box.x << "," << box.y << " " << sw << "x" << sh;
+        EXPECT_EQ(wrong, 0) << "text expected at " << box.x << "," << box.y << " " << sw << "x"
+                            << sh;
         closeScreen();
     }
 }
@@ -621,13 +670,21 @@ TEST_F(DrawGame, WhiteThenBackgroundThenCellsThenColumns)
     }
     columnTexture = image(41, 70, green);
     grid(20);
-    cell(0, 0) = 1;    // x 0..29: under the left column
-    cell(10, 5) = 1;   // x 150..179, y 300..329: over the white half
-    cell(10, 15) = 1;  // x 450..479: over the blue half
+    cell(0, 0) = 1;   // x 0..29: under the left column
+    cell(10, 5) = 1;  // x 150..179, y 300..329: over the white half
+    cell(10, 15) = 1; // x 450..479: over the blue half
     SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
     drawGame();
-    expectPixels({{10, 10, green}, {40, 10, green}, {41, 10, white}, {165, 305, black}, {455, 305, black},
-                  {100, 400, white}, {500, 400, blue}, {165, 330, white}, {455, 330, blue}, {599, 300, blue}});
+    expectPixels({{10, 10, green},
+                  {40, 10, green},
+                  {41, 10, white},
+                  {165, 305, black},
+                  {455, 305, black},
+                  {100, 400, white},
+                  {500, 400, blue},
+                  {165, 330, white},
+                  {455, 330, blue},
+                  {599, 300, blue}});
 }
 
 TEST_F(DrawGame, WithoutImagesTheBoardStandsOnWhite)
@@ -652,4 +709,4 @@ TEST_F(DrawGame, WithoutImagesTheBoardStandsOnWhite)
     EXPECT_EQ(other, 0);
 }
 
-}  // namespace
+} // namespace

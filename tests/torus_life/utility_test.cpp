@@ -11,9 +11,15 @@
 namespace {
 
 class TorusStep : public ::testing::Test {
-protected:
-    void SetUp() override { MAPSIZE.store(20); }
-    void TearDown() override { MAPSIZE.store(20); }
+  protected:
+    void SetUp() override
+    {
+        MAPSIZE.store(20);
+    }
+    void TearDown() override
+    {
+        MAPSIZE.store(20);
+    }
 
     static void step(int times = 1)
     {
@@ -49,23 +55,32 @@ TEST_P(NeighbourCount, CountsWrappedOffsetsOneByOne)
 
 INSTANTIATE_TEST_SUITE_P(
     SmallSides, NeighbourCount,
-    ::testing::Values(
-        CountCase{"side 1: all eight offsets reach the live cell", {"#"}, 0, 0, 8},
-        CountCase{"side 1: dead cell", {"."}, 0, 0, 0},
-        CountCase{"side 2: row partner reached twice", {"##", ".."}, 0, 0, 2},
-        CountCase{"side 2: column partner reached twice", {"#.", "#."}, 0, 0, 2},
-        CountCase{"side 2: diagonal reached four times", {"#.", ".#"}, 0, 0, 4},
-        CountCase{"side 2: never counts itself", {"#.", ".."}, 0, 0, 0},
-        CountCase{"side 2: full grid", {"##", "##"}, 1, 1, 8},
-        CountCase{"side 3: every other cell once", {"###", "###", "###"}, 1, 1, 8},
-        CountCase{"side 3: corner sees the whole grid", {"..#", "...", "#.#"}, 0, 0, 3},
-        CountCase{"side 3: no offset reaches itself", {"#..", "...", "..."}, 0, 0, 0},
-        CountCase{"side 5: corner across both wraps",
-                  {"##..#", "##..#", ".....", ".....", "##..#"}, 0, 0, 8},
-        CountCase{"side 5: cells two away do not count",
-                  {"#.#..", ".....", "#.#..", ".....", "....."}, 0, 0, 0},
-        CountCase{"side 5: far corner is a neighbour", {".....", ".....", ".....", ".....", "....#"},
-                  0, 0, 1}));
+    ::testing::Values(CountCase{"side 1: all eight offsets reach the live cell", {"#"}, 0, 0, 8},
+                      CountCase{"side 1: dead cell", {"."}, 0, 0, 0},
+                      CountCase{"side 2: row partner reached twice", {"##", ".."}, 0, 0, 2},
+                      CountCase{"side 2: column partner reached twice", {"#.", "#."}, 0, 0, 2},
+                      CountCase{"side 2: diagonal reached four times", {"#.", ".#"}, 0, 0, 4},
+                      CountCase{"side 2: never counts itself", {"#.", ".."}, 0, 0, 0},
+                      CountCase{"side 2: full grid", {"##", "##"}, 1, 1, 8},
+                      CountCase{"side 3: every other cell once", {"###", "###", "###"}, 1, 1, 8},
+                      CountCase{
+                          "side 3: corner sees the whole grid", {"..#", "...", "#.#"}, 0, 0, 3},
+                      CountCase{"side 3: no offset reaches itself", {"#..", "...", "..."}, 0, 0, 0},
+                      CountCase{"side 5: corner across both wraps",
+                                {"##..#", "##..#", ".....", ".....", "##..#"},
+                                0,
+                                0,
+                                8},
+                      CountCase{"side 5: cells two away do not count",
+                                {"#.#..", ".....", "#.#..", ".....", "....."},
+                                0,
+                                0,
+                                0},
+                      CountCase{"side 5: far corner is a neighbour",
+                                {".....", ".....", ".....", ".....", "....#"},
+                                0,
+                                0,
+                                1}));
 
 TEST_F(TorusStep, CornerNeighboursAreTheWrappedRowsAndColumns)
 {
@@ -126,10 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"side 2: single cell dies", {".#", ".."}, {"..", ".."}},
         StepCase{"side 2: three cells die", {"##", "#."}, {"..", ".."}},
         StepCase{"side 2: full grid dies", {"##", "##"}, {"..", ".."}},
-        StepCase{"side 3: any three cells fill the grid", {"#..", "..#", ".#."},
-                 {"###", "###", "###"}},
+        StepCase{
+            "side 3: any three cells fill the grid", {"#..", "..#", ".#."}, {"###", "###", "###"}},
         StepCase{"side 3: full grid dies", {"###", "###", "###"}, {"...", "...", "..."}},
-        StepCase{"side 3: straddling blinker fills the grid", {"...", "###", "..."},
+        StepCase{"side 3: straddling blinker fills the grid",
+                 {"...", "###", "..."},
                  {"###", "###", "###"}}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TorusStep, VerticalBlinkerAcrossTopEdgeTurnsHorizontalInRowZero)
 {
     loadPicture({"..#...", "......", "......", "......", "......", "..#..."});
-    map[1][2] = 1;  // rows 5, 0 and 1 of column 2
+    map[1][2] = 1; // rows 5, 0 and 1 of column 2
     step();
     EXPECT_EQ(currentPicture(),
               (Picture{".###..", "......", "......", "......", "......", "......"}));
@@ -305,9 +321,9 @@ struct LayoutCase {
 TEST(BoardGeometry, LaysTheBoardOutOnTheDisplay)
 {
     const LayoutCase cases[] = {
-        {800, 600, 20, 30, 600, 100},   {800, 600, 7, 85, 595, 103},
-        {800, 600, 600, 1, 600, 100},   {600, 600, 20, 30, 600, 0},
-        {1920, 1080, 20, 54, 1080, 420}, {1920, 1080, 23, 46, 1058, 431},
+        {800, 600, 20, 30, 600, 100},     {800, 600, 7, 85, 595, 103},
+        {800, 600, 600, 1, 600, 100},     {600, 600, 20, 30, 600, 0},
+        {1920, 1080, 20, 54, 1080, 420},  {1920, 1080, 23, 46, 1058, 431},
         {1920, 1080, 1080, 1, 1080, 420}, {1366, 768, 1, 768, 768, 299},
         {801, 600, 7, 85, 595, 103},
     };
@@ -328,15 +344,15 @@ struct PickCase {
 TEST(BoardGeometry, PicksTheCellUnderAClickOn1920x1080)
 {
     const PickCase cases[] = {
-        {20, 420, 0, true, 0, 0},      {20, 1499, 1079, true, 19, 19},
-        {20, 419, 500, false, 0, 0},   {20, 1500, 500, false, 0, 0},
-        {20, 473, 53, true, 0, 0},     {20, 474, 54, true, 1, 1},
-        {20, 960, 540, true, 10, 10},  {20, 0, 0, false, 0, 0},
-        {23, 431, 0, true, 0, 0},      {23, 1488, 1057, true, 22, 22},
-        {23, 431, 1058, false, 0, 0},  {23, 1000, 1079, false, 0, 0},
-        {23, 430, 10, false, 0, 0},    {23, 1489, 10, false, 0, 0},
-        {1080, 420, 0, true, 0, 0},    {1080, 1499, 1079, true, 1079, 1079},
-        {1, 420, 1079, true, 0, 0},    {1, 1500, 0, false, 0, 0},
+        {20, 420, 0, true, 0, 0},     {20, 1499, 1079, true, 19, 19},
+        {20, 419, 500, false, 0, 0},  {20, 1500, 500, false, 0, 0},
+        {20, 473, 53, true, 0, 0},    {20, 474, 54, true, 1, 1},
+        {20, 960, 540, true, 10, 10}, {20, 0, 0, false, 0, 0},
+        {23, 431, 0, true, 0, 0},     {23, 1488, 1057, true, 22, 22},
+        {23, 431, 1058, false, 0, 0}, {23, 1000, 1079, false, 0, 0},
+        {23, 430, 10, false, 0, 0},   {23, 1489, 10, false, 0, 0},
+        {1080, 420, 0, true, 0, 0},   {1080, 1499, 1079, true, 1079, 1079},
+        {1, 420, 1079, true, 0, 0},   {1, 1500, 0, false, 0, 0},
     };
     for (const PickCase& c : cases) {
         SCOPED_TRACE("n=" + std::to_string(c.n) + " at (" + std::to_string(c.x) + ", " +
@@ -351,4 +367,4 @@ TEST(BoardGeometry, PicksTheCellUnderAClickOn1920x1080)
     }
 }
 
-}  // namespace
+} // namespace
