@@ -1,0 +1,144 @@
+// niveau.cpp: the level reader and writer.
+#include "niveau.h"
+
+#include <charconv>
+
+const int smallestLevelSide = 2;
+
+// Longest piece of a bad token quoted in a message.
+static const std::size_t longestQuote = 40;
+
+// White space as the C library's isspace sees it in the "C" locale.
+static bool isLevelSpace(int byte)
+{
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// The next token into value, line and column its place. False at the end of
+// the input (end set) or, with the failure, for a token that is not a 32-bit
+// integer.
+static bool readInteger(Source& source, int& value, bool& end, long& line, long& column,
+                        Failure& failure)
+{
+    int byte = peekByte(source);
+    while (isLevelSpace(byte)) {
+        skipByte(source);
+        byte = peekByte(source);
+    }
+    end = byte == -1;
+    if (end) {
+        return false;
+    }
+    line = source.line;
+    column = source.column;
+    bool negative = false;
+    bool digitsOnly = true;
+    int digits = 0;
+    long long magnitude = 0;
+    std::string token;
+    for (std::size_t position = 0; byte != -1 && !isLevelSpace(byte); ++position) {
+        if (token.size() < longestQuote) {
+            token += byte < 0x20 || byte >= 0x7f ? '?' : static_cast<char>(byte);
+        } else if (token.size() == longestQuote) {
+            token += "...";
+        }
+        if (position == 0 && (byte == '-' || byte == '+')) {
+            negative = byte == '-';
+        } else if (byte >= '0' && byte <= '9') {
+            ++digits;
+            // Past 2^31 the value is out of range whatever follows: stop growing.
+            if (magnitude <= 2147483648LL) {
+                magnitude = magnitude * 10 + (byte - '0');
+            }
+        } else {
+            digitsOnly = false;
+        }
+        skipByte(source);
+        byte = peekByte(source);
+    }
+    if (!digitsOnly || digits == 0) {
+        return refuseAt(line, column, failure, "\"" + token + "\" is not an integer");
+    }
+    if (magnitude > (negative ? 2147483648LL : 2147483647LL)) {
+        return refuseAt(line, column, failure, token + " does not fit in 32 bits");
+    }
+    value = static_cast<int>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
+{
+    pattern = Pattern{0, 0, {}};
+    int size = 0;
+    bool end = false;
+    long sizeLine = 0;
+    long sizeColumn = 0;
+    if (!readInteger(source, size, end, sizeLine, sizeColumn, failure)) {
+        return end ? refuseHere(source, failure, "the level is empty") : false;
+    }
+    if (size < smallestLevelSide || size > maximumSide) {
+        return refuseAt(sizeLine, sizeColumn, failure,
+                        "the size " + std::to_string(size) + " is not between " +
+                            std::to_string(smallestLevelSide) + " and " +
+                            std::to_string(maximumSide));
+    }
+    const long long cells = static_cast<long long>(size) * size;
+    for (long long k = 0; k < cells; ++k) {
+        int value = 0;
+        long line = 0;
+        long column = 0;
+        if (!readInteger(source, value, end, line, column, failure)) {
+            if (!end) {
+                return false;
+            }
+            return refuseHere(source, failure,
+                              "the level ends after " + std::to_string(k) + " of its " +
+                                  std::to_string(cells) + " cell values");
+        }
+        const int row = static_cast<int>(k / size);
+        const int col = static_cast<int>(k % size);
+        if (value != 0 && value != 1 && !keepOtherValues) {
+            return refuseAt(line, column, failure,
+                            "the cell at row " + std::to_string(row) + ", column " +
+                                std::to_string(col) + " holds " + std::to_string(value) +
+                                ": only a level (--to niveau) keeps values other than 0 and 1");
+        }
+        if (value != 0) {
+            pattern.cells.push_back(
+                Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col), value});
+        }
+    }
+    pattern.width = size;
+    pattern.height = size;
+    return true;
+}
+
+std::string writeNiveau(const Pattern& square)
+{
+    const int side = square.width;
+    std::string text = std::to_string(side) + "\n";
+    text.reserve(text.size() + 2 * static_cast<std::size_t>(side) * side + 16);
+    std::size_t next = 0;
+    const std::vector<Cell>& cells = square.cells;
+    char number[16];
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            if (column > 0) {
+                text += ' ';
+            }
+            if (next < cells.size() && cells[next].row == row && cells[next].column == column) {
+                const int value = cells[next].value;
+                ++next;
+                if (value == 1) {
+                    text += '1';
+                } else {
+                    text.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+                }
+            } else {
+                text += '0';
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
