@@ -54,8 +54,7 @@ static bool readRow(Source& source, Pattern& pattern, int row, int& width, Failu
                               "a row longer than " + std::to_string(maximumSide) + " cells");
         }
         if (byte != '.') {
-            pattern.cells.push_back(
-                Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(width), 1});
+            addLiveCell(pattern, row, width);
         }
         ++width;
         skipByte(source);
@@ -64,7 +63,7 @@ static bool readRow(Source& source, Pattern& pattern, int row, int& width, Failu
 
 bool readCells(Source& source, Pattern& pattern, Failure& failure)
 {
-    pattern = Pattern{0, 0, {}};
+    pattern = Pattern{0, 0, {}, {}};
     int row = 0;
     while (peekByte(source) != -1) {
         if (peekByte(source) == '!') {
@@ -75,7 +74,7 @@ bool readCells(Source& source, Pattern& pattern, Failure& failure)
             // Only a row holding a cell would count; blank lines past the limit are let by.
             const long line = source.line;
             int width = 0;
-            Pattern beyond{0, 0, {}};
+            Pattern beyond{0, 0, {}, {}};
             if (!readRow(source, beyond, 0, width, failure)) {
                 return false;
             }
@@ -100,18 +99,20 @@ bool readCells(Source& source, Pattern& pattern, Failure& failure)
 
 std::string writeCells(const Pattern& pattern, const std::string& name)
 {
-    const Pattern cropped = cropToLive(pattern);
+    const Bounds bounds = liveBounds(pattern);
     std::string text = "!Name: " + name + "\n";
-    const std::size_t rowLength = static_cast<std::size_t>(cropped.width) + 1;
+    const std::size_t rowLength = static_cast<std::size_t>(bounds.width) + 1;
     const std::size_t start = text.size();
-    std::string rowText(cropped.width, '.');
+    std::string rowText(bounds.width, '.');
     rowText += '\n';
-    text.reserve(start + rowLength * cropped.height);
-    for (int row = 0; row < cropped.height; ++row) {
+    text.reserve(start + rowLength * bounds.height);
+    for (int row = 0; row < bounds.height; ++row) {
         text += rowText;
     }
-    for (const Cell& cell : cropped.cells) {
-        text[start + cell.row * rowLength + cell.column] = 'O';
+    for (const Cell& cell : pattern.cells) {
+        const std::size_t row = static_cast<std::size_t>(cell.row - bounds.top);
+        const std::size_t column = static_cast<std::size_t>(cell.column - bounds.left);
+        text[start + row * rowLength + column] = 'O';
     }
     return text;
 }

@@ -268,14 +268,14 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
         text = writeCells(pattern, patternName(options.input));
         return true;
     }
-    Pattern square;
+    Square square{0, 0, 0};
     const int minimum = options.to == FORMAT_NIVEAU ? smallestLevelSide : 1;
     if (!placeOnSquare(pattern, options.placement, minimum, square, failure.message)) {
         failure.line = 0;
         failure.column = 0;
         return false;
     }
-    text = options.to == FORMAT_MAP ? writeMap(square) : writeNiveau(square);
+    text = options.to == FORMAT_MAP ? writeMap(pattern, square) : writeNiveau(pattern, square);
     return true;
 }
 

@@ -31,8 +31,7 @@ static bool readMapLine(Source& source, Pattern& pattern, int row, int& fields, 
                               "a line of more than " + std::to_string(maximumSide) + " cells");
         }
         if (byte == '1') {
-            pattern.cells.push_back(
-                Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(fields), 1});
+            addLiveCell(pattern, row, fields);
         }
         ++fields;
         skipByte(source);
@@ -45,7 +44,7 @@ static bool readMapLine(Source& source, Pattern& pattern, int row, int& fields, 
 
 bool readMap(Source& source, Pattern& pattern, Failure& failure)
 {
-    pattern = Pattern{0, 0, {}};
+    pattern = Pattern{0, 0, {}, {}};
     int side = 0;
     int row = 0;
     while (peekByte(source) != -1) {
@@ -79,9 +78,9 @@ bool readMap(Source& source, Pattern& pattern, Failure& failure)
     return true;
 }
 
-std::string writeMap(const Pattern& square)
+std::string writeMap(const Pattern& pattern, const Square& square)
 {
-    const int side = square.width;
+    const int side = square.side;
     const std::size_t rowLength = 2 * static_cast<std::size_t>(side) + 1;
     std::string rowText;
     for (int column = 0; column < side; ++column) {
@@ -93,8 +92,10 @@ std::string writeMap(const Pattern& square)
     for (int row = 0; row < side; ++row) {
         text += rowText;
     }
-    for (const Cell& cell : square.cells) {
-        text[cell.row * rowLength + 2 * static_cast<std::size_t>(cell.column)] = '1';
+    for (const Cell& cell : pattern.cells) {
+        const std::size_t row = static_cast<std::size_t>(cell.row + square.top);
+        const std::size_t column = static_cast<std::size_t>(cell.column + square.left);
+        text[row * rowLength + 2 * column] = '1';
     }
     return text;
 }

@@ -14,5 +14,5 @@
 // lines other than the side, and a side over maximumSide.
 bool readMap(Source& source, Pattern& pattern, Failure& failure);
 
-// The map of a square pattern (width == height, every cell 1).
-std::string writeMap(const Pattern& square);
+// The map of pattern (every cell 1) placed on square.
+std::string writeMap(const Pattern& pattern, const Square& square);

@@ -68,7 +68,7 @@ static bool readInteger(Source& source, int& value, bool& end, long& line, long&
 
 bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
 {
-    pattern = Pattern{0, 0, {}};
+    pattern = Pattern{0, 0, {}, {}};
     int size = 0;
     bool end = false;
     long sizeLine = 0;
@@ -103,9 +103,10 @@ bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure&
                                 std::to_string(col) + " holds " + std::to_string(value) +
                                 ": only a level (--to niveau) keeps values other than 0 and 1");
         }
-        if (value != 0) {
-            pattern.cells.push_back(
-                Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col), value});
+        if (value == 1) {
+            addLiveCell(pattern, row, col);
+        } else if (value != 0) {
+            addCell(pattern, row, col, value);
         }
     }
     pattern.width = size;
@@ -113,32 +114,59 @@ bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure&
     return true;
 }
 
-std::string writeNiveau(const Pattern& square)
+// The rows of a level whose cells all hold 1: all 0 first, "0 0 ... 0" and a
+// line feed a row, then a '1' over each live cell.
+static void writeLiveRows(const Pattern& pattern, const Square& square, std::string& text)
 {
-    const int side = square.width;
-    std::string text = std::to_string(side) + "\n";
-    text.reserve(text.size() + 2 * static_cast<std::size_t>(side) * side + 16);
+    const std::size_t start = text.size();
+    const std::size_t rowLength = 2 * static_cast<std::size_t>(square.side);
+    std::string rowText;
+    for (int column = 0; column < square.side; ++column) {
+        rowText += column == 0 ? "0" : " 0";
+    }
+    rowText += '\n';
+    for (int row = 0; row < square.side; ++row) {
+        text += rowText;
+    }
+    for (const Cell& cell : pattern.cells) {
+        const std::size_t row = static_cast<std::size_t>(cell.row + square.top);
+        const std::size_t column = static_cast<std::size_t>(cell.column + square.left);
+        text[start + row * rowLength + 2 * column] = '1';
+    }
+}
+
+// The rows of a level with values of any width, one value after the other.
+static void writeValueRows(const Pattern& pattern, const Square& square, std::string& text)
+{
     std::size_t next = 0;
-    const std::vector<Cell>& cells = square.cells;
+    const std::vector<Cell>& cells = pattern.cells;
     char number[16];
-    for (int row = 0; row < side; ++row) {
-        for (int column = 0; column < side; ++column) {
+    for (int row = 0; row < square.side; ++row) {
+        for (int column = 0; column < square.side; ++column) {
             if (column > 0) {
                 text += ' ';
             }
-            if (next < cells.size() && cells[next].row == row && cells[next].column == column) {
-                const int value = cells[next].value;
+            if (next < cells.size() && cells[next].row + square.top == row &&
+                cells[next].column + square.left == column) {
+                const int value = cellValue(pattern, next);
                 ++next;
-                if (value == 1) {
-                    text += '1';
-                } else {
-                    text.append(number, std::to_chars(number, number + sizeof number, value).ptr);
-                }
+                text.append(number, std::to_chars(number, number + sizeof number, value).ptr);
             } else {
                 text += '0';
             }
         }
         text += '\n';
+    }
+}
+
+std::string writeNiveau(const Pattern& pattern, const Square& square)
+{
+    std::string text = std::to_string(square.side) + "\n";
+    text.reserve(text.size() + 2 * static_cast<std::size_t>(square.side) * square.side);
+    if (pattern.values.empty()) {
+        writeLiveRows(pattern, square, text);
+    } else {
+        writeValueRows(pattern, square, text);
     }
     return text;
 }

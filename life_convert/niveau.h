@@ -20,6 +20,6 @@ extern const int smallestLevelSide;
 // 1 is refused too, naming its row, column and value.
 bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure);
 
-// The level of a square pattern: the size on the first line, then one line per
-// row of values separated by single spaces.
-std::string writeNiveau(const Pattern& square);
+// The level of pattern placed on square: the size on the first line, then one
+// line per row of values separated by single spaces.
+std::string writeNiveau(const Pattern& pattern, const Square& square);

@@ -5,6 +5,21 @@
 
 const int maximumSide = 4096;
 
+void addCell(Pattern& pattern, int row, int column, int value)
+{
+    if (value == 1) {
+        addLiveCell(pattern, row, column);
+        return;
+    }
+    // The first value other than 1: every cell before it was live.
+    if (pattern.values.empty()) {
+        pattern.values.assign(pattern.cells.size(), 1);
+    }
+    pattern.cells.push_back(
+        Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column)});
+    pattern.values.push_back(value);
+}
+
 Bounds liveBounds(const Pattern& pattern)
 {
     if (pattern.cells.empty()) {
@@ -22,25 +37,6 @@ Bounds liveBounds(const Pattern& pattern)
     return Bounds{top, left, bottom - top + 1, right - left + 1};
 }
 
-// The cells of from, moved by rows and columns (which keeps reading order).
-static std::vector<Cell> movedCells(const std::vector<Cell>& from, int rows, int columns)
-{
-    std::vector<Cell> moved;
-    moved.reserve(from.size());
-    for (const Cell& cell : from) {
-        moved.push_back(Cell{static_cast<std::uint16_t>(cell.row + rows),
-                             static_cast<std::uint16_t>(cell.column + columns), cell.value});
-    }
-    return moved;
-}
-
-Pattern cropToLive(const Pattern& pattern)
-{
-    const Bounds bounds = liveBounds(pattern);
-    return Pattern{bounds.width, bounds.height,
-                   movedCells(pattern.cells, -bounds.top, -bounds.left)};
-}
-
 // "W by H cells", the way messages give a frame.
 static std::string frameText(const Pattern& pattern)
 {
@@ -48,7 +44,7 @@ static std::string frameText(const Pattern& pattern)
 }
 
 bool placeOnSquare(const Pattern& pattern, const Placement& placement, int minimumSide,
-                   Pattern& square, std::string& problem)
+                   Square& square, std::string& problem)
 {
     // 64-bit sums: a place near the side limit plus a frame cannot wrap.
     long long needed = std::max(pattern.width, pattern.height);
@@ -74,6 +70,6 @@ bool placeOnSquare(const Pattern& pattern, const Placement& placement, int minim
     // Centred, any odd cell left over goes below and to the right.
     const int top = placement.placed ? placement.row : (side - pattern.height) / 2;
     const int left = placement.placed ? placement.column : (side - pattern.width) / 2;
-    square = Pattern{side, side, movedCells(pattern.cells, top, left)};
+    square = Square{side, top, left};
     return true;
 }

@@ -12,20 +12,40 @@
 extern const int maximumSide;
 
 // One cell that is not dead: row from the top, column from the left, both from
-// 0, and its value (1 for a live cell; a level may hold any other int).
+// 0. Four bytes, as a 4096 by 4096 board may keep millions of them.
 struct Cell {
     std::uint16_t row;
     std::uint16_t column;
-    int value;
 };
 
 // cells are in reading order (row by row from the top, each row from the
-// left), each inside the frame, none with the value 0.
+// left), each inside the frame. values is empty while every cell is 1 (live);
+// once a level brings another value it holds one value per cell, none 0.
 struct Pattern {
     int width;
     int height;
     std::vector<Cell> cells;
+    std::vector<int> values;
 };
+
+// Adds a live cell after the others in reading order.
+inline void addLiveCell(Pattern& pattern, int row, int column)
+{
+    pattern.cells.push_back(
+        Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column)});
+    if (!pattern.values.empty()) {
+        pattern.values.push_back(1);
+    }
+}
+
+// Adds a cell of any value but 0 after the others in reading order.
+void addCell(Pattern& pattern, int row, int column, int value);
+
+// The value of cell i.
+inline int cellValue(const Pattern& pattern, std::size_t i)
+{
+    return pattern.values.empty() ? 1 : pattern.values[i];
+}
 
 // The smallest frame holding every cell: top row, left column, height, width;
 // all 0 for a pattern with no cell.
@@ -37,9 +57,6 @@ struct Bounds {
 };
 Bounds liveBounds(const Pattern& pattern);
 
-// The pattern cut to its live bounds, cells moved to start at row and column 0.
-Pattern cropToLive(const Pattern& pattern);
-
 // Where a pattern goes on a square output: side 0 asks for the smallest side
 // that holds it (never below minimumSide), and without a place it is centred.
 struct Placement {
@@ -49,7 +66,16 @@ struct Placement {
     int column;
 };
 
-// The pattern's frame put on a square of placement's side; false with problem
-// set when it does not fit or the side would pass maximumSide.
+// A square output: its side, and the row and column of the square where the
+// pattern's frame has its top-left cell. Writers move the cells as they go,
+// so a large pattern is never copied.
+struct Square {
+    int side;
+    int top;
+    int left;
+};
+
+// The square that placement asks for the pattern's frame; false with problem
+// set when the frame does not fit or the side would pass maximumSide.
 bool placeOnSquare(const Pattern& pattern, const Placement& placement, int minimumSide,
-                   Pattern& square, std::string& problem);
+                   Square& square, std::string& problem);

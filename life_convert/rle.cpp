@@ -294,8 +294,7 @@ static bool readBody(Source& source, Pattern& pattern, Failure& failure)
         }
         if (byte == 'o') {
             for (int i = 0; i < count; ++i) {
-                pattern.cells.push_back(Cell{static_cast<std::uint16_t>(row),
-                                             static_cast<std::uint16_t>(column + i), 1});
+                addLiveCell(pattern, row, column + i);
             }
         }
         column += static_cast<int>(count);
@@ -305,7 +304,7 @@ static bool readBody(Source& source, Pattern& pattern, Failure& failure)
 
 bool readRle(Source& source, Pattern& pattern, Failure& failure)
 {
-    pattern = Pattern{0, 0, {}};
+    pattern = Pattern{0, 0, {}, {}};
     return readHeader(source, pattern, failure) && readBody(source, pattern, failure);
 }
 
@@ -329,18 +328,19 @@ static void appendRun(std::string& text, std::size_t& lineStart, long long count
 
 std::string writeRle(const Pattern& pattern)
 {
-    const Pattern cropped = cropToLive(pattern);
-    std::string text = "x = " + std::to_string(cropped.width) +
-                       ", y = " + std::to_string(cropped.height) + ", rule = B3/S23\n";
+    const Bounds bounds = liveBounds(pattern);
+    std::string text = "x = " + std::to_string(bounds.width) +
+                       ", y = " + std::to_string(bounds.height) + ", rule = B3/S23\n";
     std::size_t lineStart = text.size();
-    int row = 0;
-    int column = 0;
-    const std::vector<Cell>& cells = cropped.cells;
+    // Rows and columns of the pattern's frame; the crop is the start at the bounds.
+    int row = bounds.top;
+    int column = bounds.left;
+    const std::vector<Cell>& cells = pattern.cells;
     for (std::size_t i = 0; i < cells.size();) {
         if (cells[i].row != row) {
             appendRun(text, lineStart, cells[i].row - row, '$');
             row = cells[i].row;
-            column = 0;
+            column = bounds.left;
         }
         if (cells[i].column > column) {
             appendRun(text, lineStart, cells[i].column - column, 'b');

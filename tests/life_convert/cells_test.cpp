@@ -88,7 +88,7 @@ TEST(WriteCells, CroppedWholeRowsWithName)
     EXPECT_EQ(writeCells(patternOf({"....", ".#..", "...#", "...."}), "two"),
               "!Name: two\nO..\n..O\n");
     EXPECT_EQ(writeCells(patternOf(gosperGun()), "gun"), "!Name: gun\n" + cellsText(gosperGun()));
-    EXPECT_EQ(writeCells(Pattern{3, 3, {}}, "empty"), "!Name: empty\n");
+    EXPECT_EQ(writeCells(Pattern{3, 3, {}, {}}, "empty"), "!Name: empty\n");
 }
 
 } // namespace

@@ -173,17 +173,15 @@ TEST(RoundTrip, RandomPatternsThroughEveryFormat)
         const Parsed cells = parseText(writeCells(pattern, "p"), readCells);
         ASSERT_TRUE(cells.ok) << placeOf(cells.failure);
         EXPECT_EQ(pictureOf(cells.pattern), picture);
-        Pattern square;
-        std::string problem;
-        ASSERT_TRUE(placeOnSquare(pattern, Placement{0, true, 0, 0}, 2, square, problem));
-        const Parsed map = parseText(writeMap(square), readMap);
+        const int side = std::max(std::max(width, height), 2);
+        const Parsed map = parseText(writeMap(pattern, Square{side, 0, 0}), readMap);
         ASSERT_TRUE(map.ok) << placeOf(map.failure);
-        EXPECT_EQ(pictureOf(cropToLive(map.pattern)), picture);
-        const Parsed level = parseText(writeNiveau(square), [](Source& s, Pattern& p, Failure& f) {
-            return readNiveau(s, false, p, f);
-        });
+        EXPECT_EQ(pictureOf(map.pattern), padded(picture, side));
+        const Parsed level =
+            parseText(writeNiveau(pattern, Square{side, 0, 0}),
+                      [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); });
         ASSERT_TRUE(level.ok) << placeOf(level.failure);
-        EXPECT_EQ(pictureOf(cropToLive(level.pattern)), picture);
+        EXPECT_EQ(pictureOf(level.pattern), padded(picture, side));
     }
 }
 

@@ -70,9 +70,9 @@ TEST(ReadMap, LineOverTheLargestSide)
 
 TEST(WriteMap, ByteForByte)
 {
-    EXPECT_EQ(writeMap(patternOf({"#"})), "1 \n");
-    EXPECT_EQ(writeMap(patternOf({".#.", "...", "..."})), "0 1 0 \n0 0 0 \n0 0 0 \n");
-    const std::string empty20 = writeMap(Pattern{20, 20, {}});
+    EXPECT_EQ(writeMap(patternOf({"#"}), Square{1, 0, 0}), "1 \n");
+    EXPECT_EQ(writeMap(patternOf({"#"}), Square{3, 0, 1}), "0 1 0 \n0 0 0 \n0 0 0 \n");
+    const std::string empty20 = writeMap(Pattern{0, 0, {}, {}}, Square{20, 0, 0});
     EXPECT_EQ(empty20.size(), 820U);
     std::string row;
     for (int i = 0; i < 20; ++i) {

@@ -45,10 +45,10 @@ TEST(ReadNiveau, OtherValuesKeptOnlyForALevel)
     const Parsed kept = parseLevel(text, true);
     ASSERT_TRUE(kept.ok) << placeOf(kept.failure);
     ASSERT_EQ(kept.pattern.cells.size(), 3U);
-    EXPECT_EQ(kept.pattern.cells[0].value, 5);
-    EXPECT_EQ(kept.pattern.cells[1].value, -7);
-    EXPECT_EQ(kept.pattern.cells[2].value, 2147483647);
-    EXPECT_EQ(writeNiveau(kept.pattern), "3\n0 5 0\n0 0 0\n-7 0 2147483647\n");
+    EXPECT_EQ(cellValue(kept.pattern, 0), 5);
+    EXPECT_EQ(cellValue(kept.pattern, 1), -7);
+    EXPECT_EQ(cellValue(kept.pattern, 2), 2147483647);
+    EXPECT_EQ(writeNiveau(kept.pattern, Square{3, 0, 0}), "3\n0 5 0\n0 0 0\n-7 0 2147483647\n");
 
     const Parsed refused = parseLevel(text, false);
     ASSERT_FALSE(refused.ok);
@@ -90,8 +90,8 @@ TEST(ReadNiveau, Refusals)
 
 TEST(WriteNiveau, SizeLineThenRows)
 {
-    EXPECT_EQ(writeNiveau(patternOf({"#.", ".#"})), "2\n1 0\n0 1\n");
-    EXPECT_EQ(writeNiveau(Pattern{3, 3, {}}), "3\n0 0 0\n0 0 0\n0 0 0\n");
+    EXPECT_EQ(writeNiveau(patternOf({"#.", ".#"}), Square{2, 0, 0}), "2\n1 0\n0 1\n");
+    EXPECT_EQ(writeNiveau(Pattern{0, 0, {}, {}}, Square{3, 0, 0}), "3\n0 0 0\n0 0 0\n0 0 0\n");
 }
 
 } // namespace

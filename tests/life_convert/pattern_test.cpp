@@ -8,11 +8,14 @@
 
 namespace {
 
-TEST(CropToLive, MarginsGo)
+TEST(LiveBounds, OfTheCellsNotTheFrame)
 {
-    EXPECT_EQ(pictureOf(cropToLive(patternOf({".....", "..#..", "....#", "....."}))),
-              (Picture{"#..", "..#"}));
-    const Pattern empty = cropToLive(Pattern{7, 7, {}});
+    const Bounds bounds = liveBounds(patternOf({".....", "...#.", ".#...", "....#", "....."}));
+    EXPECT_EQ(bounds.top, 1);
+    EXPECT_EQ(bounds.left, 1);
+    EXPECT_EQ(bounds.height, 3);
+    EXPECT_EQ(bounds.width, 4);
+    const Bounds empty = liveBounds(Pattern{7, 7, {}, {}});
     EXPECT_EQ(empty.width, 0);
     EXPECT_EQ(empty.height, 0);
 }
@@ -48,12 +51,11 @@ TEST(PlaceOnSquare, SideAndPlace)
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Pattern square;
+        const Pattern pattern = patternOf(c.pattern);
+        Square square{0, 0, 0};
         std::string problem;
-        ASSERT_TRUE(
-            placeOnSquare(patternOf(c.pattern), c.placement, c.minimumSide, square, problem))
-            << problem;
-        EXPECT_EQ(pictureOf(square), c.square);
+        ASSERT_TRUE(placeOnSquare(pattern, c.placement, c.minimumSide, square, problem)) << problem;
+        EXPECT_EQ(pictureOn(pattern, square), c.square);
     }
 }
 
@@ -74,14 +76,14 @@ TEST(PlaceOnSquare, Refusals)
          {0, true, 4095, 0},
          "the pattern (3 by 3 cells) at row 4095, column 0 needs a "
          "side of 4098, over the largest side 4096"},
-        {Pattern{4096, 1, {}},
+        {Pattern{4096, 1, {}, {}},
          {0, true, 0, 1},
          "the pattern (4096 by 1 cells) at row 0, column "
          "1 needs a side of 4097, over the largest side "
          "4096"},
     };
     for (const auto& c : cases) {
-        Pattern square;
+        Square square{0, 0, 0};
         std::string problem;
         EXPECT_FALSE(placeOnSquare(c.pattern, c.placement, 1, square, problem));
         EXPECT_EQ(problem, c.problem);

@@ -6,6 +6,7 @@
 #include "pattern.h"
 #include "source.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,15 @@ using Picture = std::vector<std::string>;
 inline Picture pictureOf(const Pattern& pattern)
 {
     Picture rows(pattern.height, std::string(pattern.width, '.'));
-    for (const Cell& cell : pattern.cells) {
+    for (std::size_t i = 0; i < pattern.cells.size(); ++i) {
+        const int value = cellValue(pattern, i);
         char mark = '#';
-        if (cell.value < 0) {
+        if (value < 0) {
             mark = '-';
-        } else if (cell.value != 1) {
-            mark = static_cast<char>('0' + cell.value % 10);
+        } else if (value != 1) {
+            mark = static_cast<char>('0' + value % 10);
         }
-        rows.at(cell.row).at(cell.column) = mark;
+        rows.at(pattern.cells[i].row).at(pattern.cells[i].column) = mark;
     }
     return rows;
 }
@@ -31,17 +33,36 @@ inline Picture pictureOf(const Pattern& pattern)
 // A pattern of live cells from a picture; its frame is the picture's.
 inline Pattern patternOf(const Picture& picture)
 {
-    Pattern pattern{0, static_cast<int>(picture.size()), {}};
+    Pattern pattern{0, static_cast<int>(picture.size()), {}, {}};
     for (std::size_t row = 0; row < picture.size(); ++row) {
         pattern.width = std::max(pattern.width, static_cast<int>(picture[row].size()));
         for (std::size_t column = 0; column < picture[row].size(); ++column) {
             if (picture[row][column] == '#') {
-                pattern.cells.push_back(
-                    Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column), 1});
+                addLiveCell(pattern, static_cast<int>(row), static_cast<int>(column));
             }
         }
     }
     return pattern;
+}
+
+// The picture of pattern placed on square.
+inline Picture pictureOn(const Pattern& pattern, const Square& square)
+{
+    Picture rows(square.side, std::string(square.side, '.'));
+    for (const Cell& cell : pattern.cells) {
+        rows.at(cell.row + square.top).at(cell.column + square.left) = '#';
+    }
+    return rows;
+}
+
+// A picture widened and heightened with dead cells to side by side.
+inline Picture padded(Picture picture, int side)
+{
+    picture.resize(side);
+    for (std::string& row : picture) {
+        row.resize(side, '.');
+    }
+    return picture;
 }
 
 // The outcome of one parse of text: the pattern or where and why it failed.
@@ -55,7 +76,7 @@ template <typename Reader> Parsed parseText(const std::string& text, Reader read
 {
     Source source;
     openMemorySource(source, text.data(), text.size());
-    Parsed parsed{false, Pattern{0, 0, {}}, Failure{0, 0, ""}};
+    Parsed parsed{false, Pattern{0, 0, {}, {}}, Failure{0, 0, ""}};
     parsed.ok = reader(source, parsed.pattern, parsed.failure);
     return parsed;
 }

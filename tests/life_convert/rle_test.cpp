@@ -131,8 +131,8 @@ TEST(WriteRle, GliderGunAndEmptyAreCanonical)
     EXPECT_EQ(writeRle(patternOf(glider)), gliderRle);
     EXPECT_EQ(writeRle(patternOf({"###"})), "x = 3, y = 1, rule = B3/S23\n3o!\n");
     EXPECT_EQ(writeRle(patternOf(gosperGun())), std::string(gunRle).substr(21));
-    EXPECT_EQ(writeRle(Pattern{0, 0, {}}), "x = 0, y = 0, rule = B3/S23\n!\n");
-    EXPECT_EQ(writeRle(Pattern{50, 50, {}}), "x = 0, y = 0, rule = B3/S23\n!\n");
+    EXPECT_EQ(writeRle(Pattern{0, 0, {}, {}}), "x = 0, y = 0, rule = B3/S23\n!\n");
+    EXPECT_EQ(writeRle(Pattern{50, 50, {}, {}}), "x = 0, y = 0, rule = B3/S23\n!\n");
 }
 
 TEST(WriteRle, CropsAndDropsTrailingDeadCells)
