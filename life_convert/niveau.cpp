@@ -35,12 +35,13 @@ static bool readInteger(Source& source, int& value, bool& end, long& line, long&
     bool digitsOnly = true;
     int digits = 0;
     long long magnitude = 0;
-    std::string token;
-    for (std::size_t position = 0; byte != -1 && !isLevelSpace(byte); ++position) {
-        if (token.size() < longestQuote) {
-            token += byte < 0x20 || byte >= 0x7f ? '?' : static_cast<char>(byte);
-        } else if (token.size() == longestQuote) {
-            token += "...";
+    // The start of the token, for a message; kept in place, as most tokens are one digit.
+    char quote[longestQuote];
+    std::size_t quoted = 0;
+    std::size_t position = 0;
+    for (; byte != -1 && !isLevelSpace(byte); ++position) {
+        if (quoted < longestQuote) {
+            quote[quoted++] = byte < 0x20 || byte >= 0x7f ? '?' : static_cast<char>(byte);
         }
         if (position == 0 && (byte == '-' || byte == '+')) {
             negative = byte == '-';
@@ -56,11 +57,14 @@ static bool readInteger(Source& source, int& value, bool& end, long& line, long&
         skipByte(source);
         byte = peekByte(source);
     }
+    const auto token = [&]() {
+        return std::string(quote, quoted) + (position > longestQuote ? "..." : "");
+    };
     if (!digitsOnly || digits == 0) {
-        return refuseAt(line, column, failure, "\"" + token + "\" is not an integer");
+        return refuseAt(line, column, failure, "\"" + token() + "\" is not an integer");
     }
     if (magnitude > (negative ? 2147483648LL : 2147483647LL)) {
-        return refuseAt(line, column, failure, token + " does not fit in 32 bits");
+        return refuseAt(line, column, failure, token() + " does not fit in 32 bits");
     }
     value = static_cast<int>(negative ? -magnitude : magnitude);
     return true;

@@ -5,6 +5,11 @@
 
 const int maximumSide = 4096;
 
+void growCells(Pattern& pattern)
+{
+    pattern.cells.reserve(std::max<std::size_t>(4096, 4 * pattern.cells.capacity()));
+}
+
 void addCell(Pattern& pattern, int row, int column, int value)
 {
     if (value == 1) {

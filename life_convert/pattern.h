@@ -28,9 +28,17 @@ struct Pattern {
     std::vector<int> values;
 };
 
+// Makes room for more cells: four times as many. Untouched room costs no
+// memory, and a large board is then copied about a third of the times that
+// doubling would copy it.
+void growCells(Pattern& pattern);
+
 // Adds a live cell after the others in reading order.
 inline void addLiveCell(Pattern& pattern, int row, int column)
 {
+    if (pattern.cells.size() == pattern.cells.capacity()) {
+        growCells(pattern);
+    }
     pattern.cells.push_back(
         Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column)});
     if (!pattern.values.empty()) {
