@@ -11,8 +11,8 @@
 
 void fail(const std::string& what)
 {
-    fprintf(stderr, "resgen: %s\n", what.c_str());
-    exit(1);
+    std::fprintf(stderr, "resgen: %s\n", what.c_str());
+    std::exit(1);
 }
 
 float clamp01(float v)
@@ -230,6 +230,6 @@ void savePng(SDL_Surface* s, const std::string& folder, const char* name)
     if (IMG_SavePNG(s, path.c_str()) != 0) {
         fail("cannot write " + path + ": " + IMG_GetError());
     }
-    printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
+    std::printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
     SDL_FreeSurface(s);
 }
