@@ -612,8 +612,8 @@ TEST_F(DrawSizeText, BlackDigitsCentredWithTheirTopAboveFiveSixthsOfH)
                 const SDL_Point point{x, y};
                 bool inked = false;
                 if (SDL_PointInRect(&point, &box)) {
-                    const Uint8* row =
-                        static_cast<const Uint8*>(glyphs->pixels) + (y - box.y) * glyphs->pitch;
+                    const Uint8* row = static_cast<const Uint8*>(glyphs->pixels) +
+                                       static_cast<ptrdiff_t>(y - box.y) * glyphs->pitch;
                     inked = row[x - box.x] != 0;
                 }
                 ink += inked;
