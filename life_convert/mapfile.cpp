@@ -93,9 +93,10 @@ std::string writeMap(const Pattern& pattern, const Square& square)
         text += rowText;
     }
     for (const Cell& cell : pattern.cells) {
-        const std::size_t row = static_cast<std::size_t>(cell.row + square.top);
-        const std::size_t column = static_cast<std::size_t>(cell.column + square.left);
-        text[row * rowLength + 2 * column] = '1';
+        const int row = cell.row + square.top;
+        const int column = cell.column + square.left;
+        text[static_cast<std::size_t>(row) * rowLength + 2 * static_cast<std::size_t>(column)] =
+            '1';
     }
     return text;
 }

@@ -133,9 +133,10 @@ static void writeLiveRows(const Pattern& pattern, const Square& square, std::str
         text += rowText;
     }
     for (const Cell& cell : pattern.cells) {
-        const std::size_t row = static_cast<std::size_t>(cell.row + square.top);
-        const std::size_t column = static_cast<std::size_t>(cell.column + square.left);
-        text[start + row * rowLength + 2 * column] = '1';
+        const int row = cell.row + square.top;
+        const int column = cell.column + square.left;
+        text[start + static_cast<std::size_t>(row) * rowLength +
+             2 * static_cast<std::size_t>(column)] = '1';
     }
 }
 

@@ -99,7 +99,7 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
         unlink(name.data());
         return false;
     }
-    if (rename(name.data(), target.c_str()) != 0) {
+    if (std::rename(name.data(), target.c_str()) != 0) {
         problem = std::string("cannot replace it: ") + std::strerror(errno);
         unlink(name.data());
         return false;

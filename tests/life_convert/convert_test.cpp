@@ -83,7 +83,7 @@ TEST(DetectFormat, Refusals)
 }
 
 // Converts text in memory with the given command-line words (without INPUT).
-std::string convertText(const std::string& text, std::vector<std::string> words,
+std::string convertText(const std::string& text, const std::vector<std::string>& words,
                         const std::string& input = "in.txt")
 {
     std::vector<const char*> argv = {"life_convert"};
@@ -281,6 +281,7 @@ class RunConvert : public ::testing::Test {
             full.push_back(word[0] == '@' ? folder + word.substr(1) : word);
         }
         std::vector<const char*> argv;
+        argv.reserve(full.size());
         for (const std::string& word : full) {
             argv.push_back(word.c_str());
         }

@@ -53,6 +53,8 @@ static std::string convertTo(const std::string& text, Format to, bool& converted
     return out;
 }
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -61,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     readAny(text, false, pattern);
-    const bool small = pattern.width <= largestFuzzedSquare && pattern.height <= largestFuzzedSquare;
+    const bool small =
+        pattern.width <= largestFuzzedSquare && pattern.height <= largestFuzzedSquare;
     for (const Format to : {FORMAT_RLE, FORMAT_CELLS, FORMAT_MAP, FORMAT_NIVEAU}) {
         if (!small && (to == FORMAT_MAP || to == FORMAT_NIVEAU)) {
             continue;
