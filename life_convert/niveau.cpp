@@ -70,6 +70,65 @@ static bool readInteger(Source& source, int& value, bool& end, long& line, long&
     return true;
 }
 
+// Where the next cell value goes: its number k in reading order, and its row
+// and column, counted along so that no cell costs a division.
+struct NextCell {
+    long long k;
+    int row;
+    int column;
+};
+
+static void stepCell(NextCell& next, int size)
+{
+    ++next.k;
+    if (++next.column == size) {
+        next.column = 0;
+        ++next.row;
+    }
+}
+
+// The common case at full speed: values 0 and 1, each followed by white space,
+// read straight from the buffered bytes. Stops, having consumed only whole
+// values, at anything else or at the end of the buffer; the general reader
+// takes it from there.
+static void readPlainValues(Source& source, Pattern& pattern, NextCell& next, int size,
+                            long long cells)
+{
+    const unsigned char* const bytes = source.bytes;
+    std::size_t position = source.position;
+    const std::size_t end = source.end;
+    long line = source.line;
+    long column = source.column;
+    while (next.k < cells) {
+        std::size_t at = position;
+        long atLine = line;
+        long atColumn = column;
+        while (at < end && isLevelSpace(bytes[at])) {
+            if (bytes[at] == '\n') {
+                ++atLine;
+                atColumn = 1;
+            } else {
+                ++atColumn;
+            }
+            ++at;
+        }
+        if (at + 1 >= end || (bytes[at] != '0' && bytes[at] != '1') ||
+            !isLevelSpace(bytes[at + 1])) {
+            break;
+        }
+        if (bytes[at] == '1') {
+            addLiveCell(pattern, next.row, next.column);
+        }
+        stepCell(next, size);
+        position = at + 1;
+        line = atLine;
+        column = atColumn + 1;
+    }
+    source.position = position;
+    source.line = line;
+    source.column = column;
+}
+
 bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
 {
     pattern = Pattern{0, 0, {}, {}};
@@ -87,7 +146,12 @@ bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure&
                             std::to_string(maximumSide));
     }
     const long long cells = static_cast<long long>(size) * size;
-    for (long long k = 0; k < cells; ++k) {
+    NextCell next{0, 0, 0};
+    while (next.k < cells) {
+        readPlainValues(source, pattern, next, size, cells);
+        if (next.k == cells) {
+            break;
+        }
         int value = 0;
         long line = 0;
         long column = 0;
@@ -96,22 +160,21 @@ bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure&
                 return false;
             }
             return refuseHere(source, failure,
-                              "the level ends after " + std::to_string(k) + " of its " +
+                              "the level ends after " + std::to_string(next.k) + " of its " +
                                   std::to_string(cells) + " cell values");
         }
-        const int row = static_cast<int>(k / size);
-        const int col = static_cast<int>(k % size);
         if (value != 0 && value != 1 && !keepOtherValues) {
             return refuseAt(line, column, failure,
-                            "the cell at row " + std::to_string(row) + ", column " +
-                                std::to_string(col) + " holds " + std::to_string(value) +
+                            "the cell at row " + std::to_string(next.row) + ", column " +
+                                std::to_string(next.column) + " holds " + std::to_string(value) +
                                 ": only a level (--to niveau) keeps values other than 0 and 1");
         }
         if (value == 1) {
-            addLiveCell(pattern, row, col);
+            addLiveCell(pattern, next.row, next.column);
         } else if (value != 0) {
-            addCell(pattern, row, col, value);
+            addCell(pattern, next.row, next.column, value);
         }
+        stepCell(next, size);
     }
     pattern.width = size;
     pattern.height = size;

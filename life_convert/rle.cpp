@@ -1,6 +1,7 @@
 // rle.cpp: the RLE reader and writer.
 #include "rle.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -45,21 +46,32 @@ static void skipLine(Source& source)
     }
 }
 
-// Digits at the source into value (stopping at countCeiling) and text.
-static void readDigits(Source& source, long long& value, std::string& text)
+// A count as written, for a message: its first digits, and how many there were.
+struct Digits {
+    char first[longestQuote];
+    std::size_t count;
+};
+
+static std::string digitsText(const Digits& digits)
+{
+    const std::size_t kept = std::min(digits.count, longestQuote);
+    return std::string(digits.first, kept) + (digits.count > longestQuote ? "..." : "");
+}
+
+// Digits at the source into value (stopping at countCeiling) and digits.
+static void readDigits(Source& source, long long& value, Digits& digits)
 {
     value = 0;
-    text.clear();
+    digits.count = 0;
     int byte = peekByte(source);
     while (byte >= '0' && byte <= '9') {
         if (value < countCeiling) {
             value = value * 10 + (byte - '0');
         }
-        if (text.size() < longestQuote) {
-            text += static_cast<char>(byte);
-        } else if (text.size() == longestQuote) {
-            text += "...";
+        if (digits.count < longestQuote) {
+            digits.first[digits.count] = static_cast<char>(byte);
         }
+        ++digits.count;
         skipByte(source);
         byte = peekByte(source);
     }
@@ -88,16 +100,16 @@ static bool readHeaderSide(Source& source, Failure& failure, char name, int& sid
     const long line = source.line;
     const long column = source.column;
     long long value = 0;
-    std::string text;
-    readDigits(source, value, text);
-    if (text.empty()) {
+    Digits digits{};
+    readDigits(source, value, digits);
+    if (digits.count == 0) {
         return refuseHere(source, failure,
                           std::string("the header's ") + name + " must be a number of cells");
     }
     if (value > maximumSide) {
         return refuseAt(line, column, failure,
-                        std::string("the header's ") + name + " = " + text + " is over " +
-                            std::to_string(maximumSide) + " cells");
+                        std::string("the header's ") + name + " = " + digitsText(digits) +
+                            " is over " + std::to_string(maximumSide) + " cells");
     }
     side = static_cast<int>(value);
     return true;
@@ -228,7 +240,7 @@ static bool readBody(Source& source, Pattern& pattern, Failure& failure)
 {
     int row = 0;
     int column = 0;
-    std::string digits;
+    Digits digits{};
     for (;;) {
         int byte = peekByte(source);
         if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n') {
@@ -251,7 +263,7 @@ static bool readBody(Source& source, Pattern& pattern, Failure& failure)
             counted = true;
             byte = peekByte(source);
         }
-        const auto countText = [&]() { return counted ? digits : std::string("1"); };
+        const auto countText = [&]() { return counted ? digitsText(digits) : std::string("1"); };
         if (byte != 'b' && byte != 'o' && byte != '$') {
             if (byte == -1 || byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
                 byte == '!') {

@@ -14,6 +14,7 @@ void openFileSource(Source& source, std::FILE* file)
 {
     source.file = file;
     source.buffer.assign(chunkSize, 0);
+    source.bytes = source.buffer.data();
     source.position = 0;
     source.end = 0;
     source.exhausted = false;
@@ -25,7 +26,8 @@ void openFileSource(Source& source, std::FILE* file)
 void openMemorySource(Source& source, const char* data, std::size_t size)
 {
     source.file = nullptr;
-    source.buffer.assign(data, data + size);
+    source.buffer.clear();
+    source.bytes = reinterpret_cast<const unsigned char*>(data);
     source.position = 0;
     source.end = size;
     source.exhausted = true;
@@ -36,6 +38,9 @@ void openMemorySource(Source& source, const char* data, std::size_t size)
 
 bool refillSource(Source& source)
 {
+    if (source.file == nullptr) {
+        return source.position < source.end;
+    }
     if (source.position > 0) {
         std::memmove(source.buffer.data(), source.buffer.data() + source.position,
                      source.end - source.position);
@@ -70,6 +75,7 @@ int peekAhead(Source& source, std::size_t offset)
         // Room for the look-ahead on top of a full chunk: the buffer never grows past that.
         if (source.buffer.size() < lookAheadLimit + chunkSize) {
             source.buffer.resize(lookAheadLimit + chunkSize);
+            source.bytes = source.buffer.data();
         }
         const std::size_t before = source.end - source.position;
         refillSource(source);
@@ -77,7 +83,7 @@ int peekAhead(Source& source, std::size_t offset)
             return -1;
         }
     }
-    return source.buffer[source.position + offset];
+    return source.bytes[source.position + offset];
 }
 
 bool refuseHere(const Source& source, Failure& failure, const std::string& message)

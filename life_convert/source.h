@@ -14,7 +14,8 @@
 // column.
 struct Source {
     std::FILE* file;                   // null for a memory source
-    std::vector<unsigned char> buffer; // bytes read and not yet consumed sit in [position, end)
+    std::vector<unsigned char> buffer; // a file's bytes, read in chunks
+    const unsigned char* bytes;        // buffer's bytes, or the memory; unread in [position, end)
     std::size_t position;
     std::size_t end;
     bool exhausted; // the file has given its last byte
@@ -35,7 +36,7 @@ struct Failure {
 // closes the file.
 void openFileSource(Source& source, std::FILE* file);
 
-// A source over a copy of size bytes at data.
+// A source over size bytes at data, which must outlive it; nothing is copied.
 void openMemorySource(Source& source, const char* data, std::size_t size);
 
 // Moves the unread bytes to the front and reads more. False at the end of the
@@ -48,13 +49,13 @@ inline int peekByte(Source& source)
     if (source.position == source.end && !refillSource(source)) {
         return -1;
     }
-    return source.buffer[source.position];
+    return source.bytes[source.position];
 }
 
 // Consumes the byte peekByte has just returned (never call it at the end).
 inline void skipByte(Source& source)
 {
-    if (source.buffer[source.position++] == '\n') {
+    if (source.bytes[source.position++] == '\n') {
         ++source.line;
         source.column = 1;
     } else {
