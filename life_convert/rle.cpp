@@ -324,11 +324,17 @@ bool readRle(Source& source, Pattern& pattern, Failure& failure)
 // the run would pass the longest line.
 static void appendRun(std::string& text, std::size_t& lineStart, long long count, char tag)
 {
-    char token[24];
-    char* end = token;
-    if (count > 1) {
-        end = std::to_chars(token, token + sizeof token - 1, count).ptr;
+    if (count == 1) {
+        // Most runs of a busy pattern are single cells: no number to format.
+        if (text.size() - lineStart + 1 > longestLine) {
+            text += '\n';
+            lineStart = text.size();
+        }
+        text += tag;
+        return;
     }
+    char token[24];
+    char* end = std::to_chars(token, token + sizeof token - 1, count).ptr;
     *end++ = tag;
     const std::size_t length = static_cast<std::size_t>(end - token);
     if (text.size() - lineStart + length > longestLine) {
@@ -343,6 +349,10 @@ std::string writeRle(const Pattern& pattern)
     const Bounds bounds = liveBounds(pattern);
     std::string text = "x = " + std::to_string(bounds.width) +
                        ", y = " + std::to_string(bounds.height) + ", rule = B3/S23\n";
+    // Room for what a busy pattern takes, about two bytes a cell, so that the
+    // text is seldom copied as it grows.
+    text.reserve(text.size() + 3 * pattern.cells.size() +
+                 2 * static_cast<std::size_t>(bounds.height));
     std::size_t lineStart = text.size();
     // Rows and columns of the pattern's frame; the crop is the start at the bounds.
     int row = bounds.top;

@@ -4,8 +4,9 @@
 // timed), with bytes_per_second as the figure to read. The inputs are a 4096
 // by 4096 random board (half of the cells live) in each format, and for RLE
 // also a sparse one (one cell in 64) whose runs are longer.
-// LevelToRleAndBack: the whole conversion a user runs, of a 4096 level to RLE
-// and that RLE back to a 4096 level, command line aside.
+// LevelToRleAndBack/N: the whole conversion a user runs, of a 4096 level to
+// RLE and that RLE back to a 4096 level, command line aside; one cell in N
+// lives (2: the worst case, a random half; 64: a sparse board).
 // Run it on one core:
 //   taskset -c 2 build/bench/life_convert/convert_bench
 #include "cells.h"
@@ -111,7 +112,8 @@ static std::string convertOnce(const std::string& text, Format to)
 
 static void LevelToRleAndBack(benchmark::State& state)
 {
-    const std::string level = writeNiveau(randomBoard(2), Square{side, 0, 0});
+    const std::string level =
+        writeNiveau(randomBoard(static_cast<unsigned>(state.range(0))), Square{side, 0, 0});
     for (auto _ : state) {
         const std::string rle = convertOnce(level, FORMAT_RLE);
         const std::string back = convertOnce(rle, FORMAT_NIVEAU);
@@ -122,4 +124,4 @@ static void LevelToRleAndBack(benchmark::State& state)
     }
     state.counters["level_MB"] = static_cast<double>(level.size()) / 1e6;
 }
-BENCHMARK(LevelToRleAndBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelToRleAndBack)->Arg(2)->Arg(64)->Unit(benchmark::kMillisecond);
