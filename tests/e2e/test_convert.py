@@ -7,7 +7,9 @@ they need the same builds; each skips when its program is not part of the build.
 """
 
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
@@ -142,6 +144,22 @@ class CommandLine(unittest.TestCase):
         done = convert(["missing.rle"], self.cwd)
         self.assertEqual((done.returncode, done.stderr.decode()),
                          (1, "life_convert: missing.rle: cannot open: No such file or directory\n"))
+
+    def test_a_full_disk_leaves_the_old_file(self):
+        # A file size limit of 64 bytes stands for a full disk: the write fails part-way.
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))
+
+        self.write("niveau.txt", "old\n")
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        done = subprocess.run([CONVERT, "--size", "20", "glider.rle", "niveau.txt"], cwd=self.cwd,
+                              capture_output=True, timeout=30, preexec_fn=limit)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(), "life_convert: niveau.txt: cannot write: File too large\n")
+        self.assertEqual(self.read("niveau.txt"), "old\n")
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "niveau.txt"])
 
     def test_large_and_hostile_inputs(self):
         # 100 MB of comments, then a glider; a 4096 level of NUL-free junk past its cells; a
