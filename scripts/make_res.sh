@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) with the
-# project's generator, tools/resgen. Run it from anywhere after scripts/setup.sh (which puts
+# Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) and the
+# programs' icons in data/icons/ with the project's generator, tools/resgen. Run it from anywhere after scripts/setup.sh (which puts
 # Res/Roboto-Black.ttf in place), then commit the changed PNGs:
 #
 #     bash scripts/make_res.sh            # builds resgen in build/ if it exists, else in a temp folder
@@ -32,4 +32,4 @@ fi
 
 cmake --build "$build" --target resgen -j 8 >/dev/null
 resgen=$(find "$build" -name resgen -type f -perm -u+x | head -n 1)
-"$resgen" Res "$font"
+"$resgen" Res "$font" data/icons
