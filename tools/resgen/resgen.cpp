@@ -310,10 +310,11 @@ static SDL_Surface* drawLegend(TTF_Font* font)
     paintMask(s, inside, 0, 0, SDL_Color{255, 255, 255, 200}, SDL_Color{246, 249, 252, 200}, inset,
               h - inset);
 
-    const int textLeft = inset + pad;
+    // The block of lines centred on the card, with at least pad pixels of card around it.
+    const int widest = drawGameKeys(s, font, 0, 0, pitch, false);
+    const int textLeft = (w - widest) / 2;
     const int textTop = (h - lines * pitch + 2) / 2;
-    if (drawGameKeys(s, font, textLeft, textTop, pitch, false) > w - 2 * textLeft ||
-        textTop < inset + 2) {
+    if (textLeft < inset + pad || textTop < inset + pad / 2) {
         fail("the game's key legend does not fit its box");
     }
     drawGameKeys(s, font, textLeft, textTop, pitch, true);
