@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, checks the formatting, builds and runs every test: the whole suite on a normal -O2 build
+# Sets up, checks the formatting, builds, runs clang-tidy and runs every test: the whole suite on a normal -O2 build
 # (logic, SDL handlers and drawing, both programs end to end under Xvfb, and the installed tree),
 # the Debian package through lintian,
 # the unit and SDL tests again under AddressSanitizer with UBSan, and the
@@ -15,8 +15,13 @@ bash scripts/setup.sh
 echo "== formatting"
 bash scripts/check_format.sh
 
-echo "== build (RelWithDebInfo) and full suite"
+echo "== build (RelWithDebInfo)"
 bash scripts/build.sh
+
+echo "== clang-tidy"
+bash scripts/check_tidy.sh
+
+echo "== full suite"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== Debian package: cpack and lintian"

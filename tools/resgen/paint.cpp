@@ -11,8 +11,8 @@
 
 void fail(const std::string& what)
 {
-    fprintf(stderr, "resgen: %s\n", what.c_str());
-    exit(1);
+    std::fprintf(stderr, "resgen: %s\n", what.c_str());
+    std::exit(1);
 }
 
 float clamp01(float v)
@@ -53,7 +53,8 @@ void blendPixel(SDL_Surface* s, int x, int y, SDL_Color c, float cover)
     if (x < 0 || y < 0 || x >= s->w || y >= s->h || a <= 0.0f) {
         return;
     }
-    Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    Uint8* p = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch +
+               static_cast<ptrdiff_t>(x) * 4;
     float da = p[3] / 255.0f * (1.0f - a);
     float oa = a + da;
     const Uint8 src[3] = {c.r, c.g, c.b};
@@ -269,39 +270,47 @@ Mask alphaMask(const SDL_Surface* s)
 
 void composeOver(SDL_Surface* dst, const SDL_Surface* src)
 {
+    composeOverAt(dst, src, 0, 0);
+}
+
+void composeOverAt(SDL_Surface* dst, const SDL_Surface* src, int dx, int dy)
+{
     for (int y = 0; y < src->h; y++) {
-        const Uint8* p = static_cast<const Uint8*>(src->pixels) + y * src->pitch;
+        const Uint8* p =
+            static_cast<const Uint8*>(src->pixels) + static_cast<ptrdiff_t>(y) * src->pitch;
         for (int x = 0; x < src->w; x++, p += 4) {
-            blendPixel(dst, x, y, SDL_Color{p[0], p[1], p[2], p[3]}, 1.0f);
+            blendPixel(dst, dx + x, dy + y, SDL_Color{p[0], p[1], p[2], p[3]}, 1.0f);
         }
     }
+}
+
+// The four bytes of pixel (x, y) of an RGBA image.
+static Uint8* pixelAt(SDL_Surface* s, int x, int y)
+{
+    return static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch +
+           static_cast<ptrdiff_t>(x) * 4;
 }
 
 void sharpAtHalfSize(SDL_Surface* s)
 {
     for (int y = 0; y + 1 < s->h; y += 2) {
         for (int x = 0; x + 1 < s->w; x += 2) {
-            Uint8* rows[2] = {static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4,
-                              static_cast<Uint8*>(s->pixels) + (y + 1) * s->pitch + x * 4};
+            Uint8* const block[4] = {pixelAt(s, x, y), pixelAt(s, x + 1, y), pixelAt(s, x, y + 1),
+                                     pixelAt(s, x + 1, y + 1)};
             // Averaged with alpha as weight, so transparent pixels lend no colour.
             float sum[4] = {0, 0, 0, 0};
-            for (Uint8* row : rows) {
-                for (int i = 0; i < 2; i++) {
-                    const Uint8* p = row + i * 4;
-                    for (int c = 0; c < 3; c++) {
-                        sum[c] += p[c] * p[3];
-                    }
-                    sum[3] += p[3];
+            for (const Uint8* p : block) {
+                for (int c = 0; c < 3; c++) {
+                    sum[c] += static_cast<float>(p[c] * p[3]);
                 }
+                sum[3] += p[3];
             }
             Uint8 mean[4] = {0, 0, 0, static_cast<Uint8>(std::lround(sum[3] / 4.0f))};
             for (int c = 0; c < 3 && sum[3] > 0; c++) {
                 mean[c] = static_cast<Uint8>(std::lround(sum[c] / sum[3]));
             }
-            for (Uint8* row : rows) {
-                for (int i = 0; i < 2; i++) {
-                    std::copy(mean, mean + 4, row + i * 4);
-                }
+            for (Uint8* p : block) {
+                std::copy(mean, mean + 4, p);
             }
         }
     }
@@ -313,6 +322,6 @@ void savePng(SDL_Surface* s, const std::string& folder, const char* name)
     if (IMG_SavePNG(s, path.c_str()) != 0) {
         fail("cannot write " + path + ": " + IMG_GetError());
     }
-    printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
+    std::printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
     SDL_FreeSurface(s);
 }

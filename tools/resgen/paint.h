@@ -79,6 +79,9 @@ Mask alphaMask(const SDL_Surface* s);
 // Lays the RGBA image src over dst, both of one size.
 void composeOver(SDL_Surface* dst, const SDL_Surface* src);
 
+// Lays the RGBA image src over dst with its corner at (dx, dy); what falls outside is skipped.
+void composeOverAt(SDL_Surface* dst, const SDL_Surface* src, int dx, int dy);
+
 // Averages every 2 x 2 block of s (even sizes) and writes the average back to its four pixels:
 // an image drawn at twice the size it is shown at then shows the same anti-aliased picture
 // whether the renderer samples the nearest pixel or filters.

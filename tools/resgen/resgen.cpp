@@ -337,12 +337,7 @@ static SDL_Surface* drawBackground(TTF_Font* legendFont)
         }
     }
     SDL_Surface* legend = drawLegend(legendFont);
-    for (int y = 0; y < legend->h; y++) {
-        const Uint8* p = static_cast<const Uint8*>(legend->pixels) + y * legend->pitch;
-        for (int x = 0; x < legend->w; x++, p += 4) {
-            blendPixel(s, legendLeft + x, legendTop + y, SDL_Color{p[0], p[1], p[2], p[3]}, 1.0f);
-        }
-    }
+    composeOverAt(s, legend, legendLeft, legendTop);
     SDL_FreeSurface(legend);
     return s;
 }
@@ -429,7 +424,7 @@ static TTF_Font* openFont(const char* path, int points)
 int main(int argc, char** argv)
 {
     if (argc != 3 && argc != 4) {
-        fprintf(stderr, "usage: resgen <output-folder> <font.ttf> [<icon-folder>]\n");
+        std::fprintf(stderr, "usage: resgen <output-folder> <font.ttf> [<icon-folder>]\n");
         return 1;
     }
     const std::string folder = argv[1];
