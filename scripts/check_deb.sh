@@ -5,7 +5,7 @@
 # new user with a fresh HOME under Xvfb: the installed torus_life shows its menu, starts a
 # game and saves into ~/.local/share/torus_life, and bounded_life 10 opens its window.
 # Needs root and the network (deb.debian.org); takes a few minutes. Screenshots of the run go
-# to $OUT (default: build/check_deb/).
+# and apt's log to $OUT (default: build/check_deb/).
 #
 #     sudo bash scripts/check_deb.sh
 set -euo pipefail
@@ -23,6 +23,7 @@ if ! command -v debootstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
 fi
 
+mkdir -p "$out"
 deb=$(bash "$root/scripts/package.sh" | tail -n 1)
 say "package $deb"
 cmake --build "$build" --target xhelper >/dev/null
@@ -59,7 +60,7 @@ name=$(basename "$deb")
 say "apt install ./$name"
 in_chroot apt-get update -qq
 in_chroot sh -c "cd /root && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$name" \
-    >"$out.apt.log" 2>&1 || { cat "$out.apt.log" >&2; fail "apt could not install the package"; }
+    >"$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "apt could not install the package"; }
 in_chroot dpkg-query -W -f='${Package} ${Version} ${Status}\n' life
 
 # Every shared library of both programs resolves with what the package pulled in, before the
@@ -74,7 +75,7 @@ say "the programs find all their libraries and the font"
 
 say "installing the checker's tools: xvfb xdotool"
 in_chroot sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xauth xdotool" \
-    >>"$out.apt.log" 2>&1 || { cat "$out.apt.log" >&2; fail "cannot install xvfb"; }
+    >>"$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "cannot install xvfb"; }
 cp "$build/tests/e2e/xhelper" "$chroot_dir/usr/local/bin/xhelper"
 in_chroot useradd -m player
 
@@ -133,7 +134,6 @@ chmod 755 "$chroot_dir/tmp/play.sh"
 
 say "playing as a new user under Xvfb"
 in_chroot runuser -u player -- env HOME=/home/player PATH=/usr/local/bin:/usr/bin:/bin sh /tmp/play.sh
-mkdir -p "$out"
 cp "$chroot_dir"/tmp/*.png "$out/"
 say "screenshots in $out"
 say "passed: the package installs on a fresh Debian 12 and both programs run"
