@@ -1,5 +1,5 @@
 """The installed programs: cmake --install of this build into a fresh prefix, the files it
-lays down (programs, images, the font as a link, desktop entries, icons), desktop-file-validate
+lays down (programs, images, the font as a link, desktop entries, icons, manual pages), desktop-file-validate
 on both entries, and the torus_life launcher run under Xvfb from a fresh HOME: it plays in the
 player's data folder, or in the current folder when that has a Res/ of its own.
 """
@@ -53,7 +53,7 @@ class Installed(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(PREFIX, *parts)
 
-    def test_programs_images_font_entries_and_icons(self):
+    def test_programs_images_font_icons_and_manual_pages(self):
         for program in ["bin/torus_life", "bin/bounded_life", "libexec/torus_life/torus_life"]:
             self.assertTrue(os.access(self.path(program), os.X_OK), program)
         res = self.path("share", "torus_life", "Res")
@@ -65,6 +65,7 @@ class Installed(unittest.TestCase):
         self.assertTrue(os.path.islink(font), "the font is a link, not a copy")
         self.assertEqual(os.readlink(font), FONT)
         for program in ["torus_life", "bounded_life"]:
+            self.assertTrue(os.path.isfile(self.path("share", "man", "man1", program + ".1.gz")))
             icon = harness.read_png(self.path("share", "icons", "hicolor", "256x256", "apps",
                                               program + ".png"))
             self.assertEqual((icon.width, icon.height), (256, 256), program)
