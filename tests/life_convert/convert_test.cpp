@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -435,6 +437,26 @@ TEST_F(RunConvert, AnOutputThatCannotBeWrittenLeavesNothing)
     EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/null"}), 0) << stderrText;
     EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/full"}), 1);
     EXPECT_EQ(stderrText, "life_convert: /dev/full: cannot write: No space left on device\n");
+}
+
+TEST_F(RunConvert, AWriteThatFailsPartWayLeavesTheOldFile)
+{
+    write("glider.rle", gliderRle);
+    write("niveau.txt", "old\n");
+    // A file size limit stands for a full disk: the level of side 40 (3203 bytes) stops at 512,
+    // past the error line that the test reads back from a file of its own.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const rlimit small{512, before.rlim_max};
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = run({"--size", "40", "@glider.rle", "@niveau.txt"});
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(stderrText, "life_convert: " + folder + "niveau.txt: cannot write: File too large\n");
+    EXPECT_EQ(read("niveau.txt"), "old\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"glider.rle", "niveau.txt"}));
 }
 
 TEST_F(RunConvert, AFileKeepsItsModeAndALinkItsTarget)
