@@ -89,8 +89,9 @@ class TorusCase(unittest.TestCase):
         os.mkdir(self.cwd)
         make_res(self.cwd)
 
-    def run_torus(self, user=None, wait_for_menu=True):
-        self.p = harness.start_program(self.x, [TORUS], self.cwd, user=user)
+    def run_torus(self, user=None, wait_for_menu=True, **options):
+        """Starts torus_life in self.cwd; options go to harness.start_program."""
+        self.p = harness.start_program(self.x, [TORUS], self.cwd, user=user, **options)
         self.addCleanup(self.p.kill)
         if wait_for_menu:
             self.wait_for_pixel(self.title_spot(), TITLE, "the menu's title")
