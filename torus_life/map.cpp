@@ -25,10 +25,10 @@ std::mutex mapMutex;
 // even though MAPSIZE may differ by the time initMap runs again.
 static int mapRows = 0;
 
-// There is no way to go on without a grid: say so and end the process.
 // _Exit, not exit: the other thread may still be drawing, and static
-// destructors must not run under it.
-static void failAllocation(const char* what)
+// destructors (the grid's mutex, SDL's state) must not run under it. Standard
+// error is unbuffered; standard output is flushed by hand since _Exit does not.
+void failOutOfMemory(const char* what)
 {
     std::fprintf(stderr, "Out of memory: cannot allocate %s.\n", what);
     std::fflush(stdout);
@@ -53,12 +53,12 @@ void allocateMap()
     const int n = MAPSIZE.load();
     int** rows = new (std::nothrow) int*[n];
     if (rows == nullptr) {
-        failAllocation("the grid");
+        failOutOfMemory("the grid");
     }
     for (int row = 0; row < n; row++) {
         rows[row] = new (std::nothrow) int[n];
         if (rows[row] == nullptr) {
-            failAllocation("a grid row");
+            failOutOfMemory("a grid row");
         }
     }
     map = rows;
@@ -86,12 +86,9 @@ static std::string formatMap()
     text.reserve(static_cast<size_t>(n) * (2 * static_cast<size_t>(n) + 1));
     for (int row = 0; row < n; row++) {
         for (int col = 0; col < n; col++) {
-            const int value = map[row][col];
-            if (value == 0 || value == 1) {
-                text += static_cast<char>('0' + value);
-            } else {
-                text += std::to_string(value);
-            }
+            // Cells hold only 0 and 1: initMap, the step and the toggle
+            // write nothing else.
+            text += static_cast<char>('0' + map[row][col]);
             text += ' ';
         }
         text += '\n';
@@ -175,7 +172,13 @@ static int followLinks(const char* fileName, std::string& target, bool& exists, 
             return ENAMETOOLONG;
         }
         const std::string next(link, static_cast<size_t>(length));
-        target = next[0] == '/' ? next : folderOf(target) + "/" + next;
+        if (next[0] == '/') {
+            target = next;
+        } else {
+            target = folderOf(target);
+            target += '/';
+            target += next;
+        }
     }
     return ELOOP;
 }
@@ -189,7 +192,7 @@ static std::string randomPart()
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) * 2654435761u ^
                              static_cast<unsigned long>(getpid()) ^
-                             static_cast<unsigned long>(clock());
+                             static_cast<unsigned long>(std::clock());
         for (unsigned char& b : bytes) {
             seed = seed * 6364136223846793005u + 1442695040888963407u;
             b = static_cast<unsigned char>(seed >> 33);
@@ -331,7 +334,7 @@ static bool saveInPlace(const char* fileName, int fd, const std::string& text)
     } else if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
                errno != EOPNOTSUPP && errno != ENOSYS) {
         error = errno;
-        step = "cannot write";
+        step = "cannot reserve space";
     } else if (!writeAll(fd, text, 0)) {
         error = errno;
         step = "cannot write";
@@ -404,7 +407,7 @@ static bool replaceByTemporary(const char* fileName, const std::string& target, 
     } else if (step != nullptr) {
         close(fd);
     }
-    if (step == nullptr && rename(tmp.c_str(), target.c_str()) != 0) {
+    if (step == nullptr && std::rename(tmp.c_str(), target.c_str()) != 0) {
         error = errno;
         step = "cannot replace the file";
     }

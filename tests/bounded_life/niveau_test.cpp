@@ -259,31 +259,32 @@ TEST_F(Niveau, OnlyARegularFileIsRead)
     ASSERT_EQ(std::rename("niveau.txt", "vrai.txt"), 0);
     struct Cas {
         const char* nom;
-        void (*fabrique)();
+        bool (*fabrique)(); // true once the file is made
         bool lu;
     };
     const Cas cas[] = {
-        {"FIFO", [] { mkfifo("niveau.txt", 0644); }, false},
-        {"link to /dev/zero", [] { symlink("/dev/zero", "niveau.txt"); }, false},
-        {"directory", [] { mkdir("niveau.txt", 0755); }, false},
+        {"FIFO", [] { return mkfifo("niveau.txt", 0644) == 0; }, false},
+        {"link to /dev/zero", [] { return symlink("/dev/zero", "niveau.txt") == 0; }, false},
+        {"directory", [] { return mkdir("niveau.txt", 0755) == 0; }, false},
         {"socket",
          [] {
              const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
              sockaddr_un adresse{};
              adresse.sun_family = AF_UNIX;
              std::snprintf(adresse.sun_path, sizeof adresse.sun_path, "niveau.txt");
-             bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+             const bool lie = bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0;
              close(fd); // the socket file stays, with no one listening
+             return lie;
          },
          false},
-        {"link loop", [] { symlink("niveau.txt", "niveau.txt"); }, false},
-        {"link to a regular file", [] { symlink("vrai.txt", "niveau.txt"); }, true},
+        {"link loop", [] { return symlink("niveau.txt", "niveau.txt") == 0; }, false},
+        {"link to a regular file", [] { return symlink("vrai.txt", "niveau.txt") == 0; }, true},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         metCellules(monde, 20, depart);
         taille_monde_delimitee = 20;
-        c.fabrique();
+        ASSERT_TRUE(c.fabrique());
         const Sorties s = charge();
         if (rmdir("niveau.txt") != 0) {
             std::remove("niveau.txt");

@@ -1,12 +1,11 @@
 // slow_disk: an LD_PRELOAD library for the end-to-end tests that makes the
 // disk slow. fsync, fdatasync and rename sleep LIFE_SLOW_DISK_MS milliseconds
 // (500 when unset) before doing their work, which widens the moment a save
-// is under way so a test can act inside it.
-#include <cstdio>
+// is under way so a test can act inside it. The C library's own declarations
+// of the three are left out: they name the parameters differently.
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
-#include <unistd.h>
 
 namespace {
 

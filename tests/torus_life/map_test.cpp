@@ -43,7 +43,7 @@ class MapFile : public ::testing::Test {
 
     void SetUp() override
     {
-        std::string pattern = testing::TempDir() + "torus_map_test.XXXXXX";
+        std::string pattern = ::testing::TempDir() + "torus_map_test.XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         MAPSIZE.store(20);
@@ -223,9 +223,15 @@ std::vector<std::string> listTree(const std::string& folder, const std::string& 
             continue;
         }
         names.push_back(prefix + name);
+        std::string inside = folder;
+        inside += '/';
+        inside += name;
         struct stat st;
-        if (lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            for (const std::string& inner : listTree(folder + "/" + name, prefix + name + "/")) {
+        if (lstat(inside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::string innerPrefix = prefix;
+            innerPrefix += name;
+            innerPrefix += '/';
+            for (const std::string& inner : listTree(inside, innerPrefix)) {
                 names.push_back(inner);
             }
         }
@@ -239,7 +245,10 @@ void giveTreeTo(const std::string& folder, uid_t user)
 {
     lchown(folder.c_str(), user, user);
     for (const std::string& name : listTree(folder)) {
-        lchown((folder + "/" + name).c_str(), user, user);
+        std::string path = folder;
+        path += '/';
+        path += name;
+        lchown(path.c_str(), user, user);
     }
 }
 
