@@ -52,8 +52,13 @@ class HostileFiles(TorusCase):
             return f.read()
 
     def write_map(self, text):
-        with open(os.path.join(self.cwd, "map.txt"), "w", newline="") as f:
+        self.write_map_at(os.path.join(self.cwd, "map.txt"), text)
+
+    @staticmethod
+    def write_map_at(path, text, mode=0o644):
+        with open(path, "w", newline="") as f:
             f.write(text)
+        os.chmod(path, mode)
 
     def test_file_size_limit_fails_the_save_and_the_program_goes_on(self):
         # As `prlimit --fsize=1000000`: a side-1080 map takes 2,333,880 bytes. Past the limit a
@@ -154,6 +159,45 @@ class HostileFiles(TorusCase):
         self.assertEqual(sorted(os.listdir(self.cwd)), ["Res", "map.txt"])
         self.quit_with_x()
 
+
+    def test_saves_through_a_link_and_in_place_in_a_read_only_folder(self):
+        # Through a link: the map lands in the file linked to, which keeps its mode; the link
+        # stays a link.
+        self.fresh_run_folder()
+        maps = os.path.join(self.cwd, "maps")
+        os.mkdir(maps)
+        self.write_map_at(os.path.join(maps, "a.txt"), "1 \n", 0o600)
+        os.symlink("maps/a.txt", os.path.join(self.cwd, "map.txt"))
+        self.run_torus()
+        self.start_game()
+        self.click(420, 0)
+        self.assertEqual(self.save(), map_text(picture_with(20, [(0, 0)])))
+        self.assertEqual(os.readlink(os.path.join(self.cwd, "map.txt")), "maps/a.txt")
+        self.assertEqual(os.stat(os.path.join(maps, "a.txt")).st_mode & 0o7777, 0o600)
+        self.assertEqual(os.listdir(maps), ["a.txt"])
+        self.quit_with_x()
+
+        # A folder the user cannot write, with a map.txt the user can: saved in place. Root
+        # writes whatever the folder's mode, so root runs the program as nobody, who owns the
+        # folder and the map as a user owns theirs.
+        self.fresh_run_folder()
+        path = os.path.join(self.cwd, "map.txt")
+        self.write_map_at(path, "1 \n", 0o640)
+        user = None
+        if os.geteuid() == 0:
+            user = self.usable_unprivileged_user()
+            for name in [self.cwd, path]:
+                os.chown(name, user, user)
+        self.run_torus(user=user)
+        os.chmod(self.cwd, 0o555)
+        self.addCleanup(os.chmod, self.cwd, 0o755)
+        self.start_game()
+        self.click(420 + 54, 54)
+        self.assertEqual(self.save(), map_text(picture_with(20, [(1, 1)])))
+        self.assertEqual(os.stat(path).st_mode & 0o7777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["Res", "map.txt"])
+        self.assertEqual(self.p.stderr_text(), "")
+        self.quit_with_x()
 
 class SpecialResources(TorusCase):
     """Resources that are not regular files read as missing ones: nothing is drawn for them,

@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -161,6 +163,47 @@ TEST_F(MapFile, MissingDirectoryIsReportedAndCreatesNothing)
 const std::string oldMap = "1 \n";
 const Picture newPicture = {"#...", ".#..", "..#.", "...#"};
 const std::string newMap = "1 0 0 0 \n0 1 0 0 \n0 0 1 0 \n0 0 0 1 \n";
+const int pageBytes = 4096;
+const size_t smallDiskBytes = 16 * 4096; // sixteen pages
+
+// A grid of side 46 (4,278 bytes, more than one page of a tmpfs) with one
+// live cell in its top-left corner.
+Picture largePicture()
+{
+    Picture rows(46, std::string(46, '.'));
+    rows[0][0] = '#';
+    return rows;
+}
+
+std::string largeMap()
+{
+    std::string dead;
+    for (int col = 0; col < 46; col++) {
+        dead += "0 ";
+    }
+    dead += "\n";
+    std::string text = "1" + dead.substr(1);
+    for (int row = 1; row < 46; row++) {
+        text += dead;
+    }
+    return text;
+}
+
+// Fills the file system of the current folder with the file "filler", then
+// frees pagesLeft pages of it again.
+void fillDisk(int pagesLeft)
+{
+    const int fd = open("filler", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string page(pageBytes, 'x');
+    off_t size = 0;
+    while (write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
+        size += pageBytes;
+    }
+    if (ftruncate(fd, size - static_cast<off_t>(pagesLeft) * pageBytes) != 0) {
+        std::perror("filler");
+    }
+    close(fd);
+}
 const uid_t nobody = 65534;
 
 enum class Holds { OldMap, NewMap };
@@ -189,7 +232,10 @@ struct SaveSituation {
     bool unprivileged = false;
     bool needsRoot = false; // it gives files to another user
     mode_t mask = 022;
-    rlim_t sizeLimit = RLIM_INFINITY; // stands in for a disk that fills up part-way
+    rlim_t sizeLimit = RLIM_INFINITY; // fails writes past it, as a full disk would
+    // Above 0: the folder is a file system of its own of this many bytes (a
+    // private tmpfs), and the new map is the large one, which needs two pages.
+    size_t diskBytes = 0;
 };
 
 void PrintTo(const SaveSituation& situation, std::ostream* os)
@@ -275,8 +321,30 @@ class MapSave : public ::testing::TestWithParam<SaveSituation> {
     void TearDown() override
     {
         ASSERT_EQ(chdir(previous), 0);
+        if (mounted) {
+            umount2(dir.c_str(), MNT_DETACH);
+        }
         std::system(("chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'").c_str());
     }
+
+    // Mounts a tmpfs of the given size on the test folder, in a mount
+    // namespace of this process's own, so nothing outside it sees the mount
+    // and it goes when the process ends. Returns false when it cannot.
+    bool mountSmallDisk(size_t bytes)
+    {
+        if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return false;
+        }
+        const std::string options = "size=" + std::to_string(bytes);
+        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            return false;
+        }
+        mounted = true;
+        return chdir(dir.c_str()) == 0; // into the new file system, not the folder under it
+    }
+
+    bool mounted = false;
 
     // Saves in a child, so the user, the umask and the size limit stay its
     // own; SIGXFSZ is ignored there as the program ignores it.
@@ -332,12 +400,16 @@ TEST_P(MapSave, KeepsTheFileAsTheUserMadeIt)
     if (c.needsRoot && !root) {
         GTEST_SKIP() << "only root can give a file to another user";
     }
+    if (c.diskBytes > 0 && !mountSmallDisk(c.diskBytes)) {
+        GTEST_SKIP() << "no small file system of our own to fill (needs root)";
+    }
     c.prepare();
     const bool asNobody = c.unprivileged && root;
     if (asNobody) {
         giveTreeTo(dir, nobody);
     }
-    loadPicture(newPicture);
+    loadPicture(c.diskBytes > 0 ? largePicture() : newPicture);
+    const std::string expectedNewMap = c.diskBytes > 0 ? largeMap() : newMap;
 
     const SaveRun run = saveInChild(c, asNobody);
 
@@ -346,7 +418,7 @@ TEST_P(MapSave, KeepsTheFileAsTheUserMadeIt)
     EXPECT_EQ(run.errors, c.errors);
     for (const FileCheck& f : c.files) {
         SCOPED_TRACE(f.path);
-        EXPECT_EQ(readFile(f.path), f.holds == Holds::NewMap ? newMap : oldMap);
+        EXPECT_EQ(readFile(f.path), f.holds == Holds::NewMap ? expectedNewMap : oldMap);
         struct stat st;
         ASSERT_EQ(stat(f.path, &st), 0);
         EXPECT_EQ(st.st_mode & 07777, f.mode) << std::oct << (st.st_mode & 07777);
@@ -551,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {{"map.txt", "map.txt"}},
                       {"map.txt"}},
-        SaveSituation{"DiskFullPartWay",
+        SaveSituation{"FileSizeLimitPartWay",
                       [] { put("map.txt", oldMap, 0644); },
                       false,
                       cannotWrite,
@@ -562,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       022,
                       20},
-        SaveSituation{"DiskFullPartWayInPlace",
+        SaveSituation{"FileSizeLimitInPlace",
                       [] {
                           put("map.txt", oldMap, 0644);
                           link("map.txt", "other.txt");
@@ -576,6 +648,58 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       022,
                       20},
+        // One page left: the temporary file takes the first page of the new
+        // map, and the disk is full before the second.
+        SaveSituation{"DiskFullPartWay",
+                      [] {
+                          put("map.txt", oldMap, 0644);
+                          fillDisk(1);
+                      },
+                      false,
+                      "Couldn't save map to map.txt: cannot write: No space left on device\n",
+                      {{"map.txt", Holds::OldMap, 0644}},
+                      {},
+                      {"filler", "map.txt"},
+                      false,
+                      false,
+                      022,
+                      RLIM_INFINITY,
+                      smallDiskBytes},
+        // In place, the room is reserved before the old map is touched.
+        SaveSituation{"DiskFullInPlace",
+                      [] {
+                          put("map.txt", oldMap, 0644);
+                          link("map.txt", "other.txt");
+                          fillDisk(0);
+                      },
+                      false,
+                      "Couldn't save map to map.txt: cannot reserve space: No space left on "
+                      "device\n",
+                      {{"map.txt", Holds::OldMap, 0644}, {"other.txt", Holds::OldMap, 0644}},
+                      {},
+                      {"filler", "map.txt", "other.txt"},
+                      false,
+                      false,
+                      022,
+                      RLIM_INFINITY,
+                      smallDiskBytes},
+        // Room enough: the in-place save goes through on the same small disk.
+        SaveSituation{"SmallDiskInPlaceWithRoom",
+                      [] {
+                          put("map.txt", oldMap, 0644);
+                          link("map.txt", "other.txt");
+                          fillDisk(1);
+                      },
+                      true,
+                      "",
+                      {{"map.txt", Holds::NewMap, 0644}, {"other.txt", Holds::NewMap, 0644}},
+                      {},
+                      {"filler", "map.txt", "other.txt"},
+                      false,
+                      false,
+                      022,
+                      RLIM_INFINITY,
+                      smallDiskBytes},
         // Only old regular files of the save's own pattern go; a young one may
         // belong to a save under way in another run.
         SaveSituation{"LeftoverTemporaryFilesYoungAndOld",
