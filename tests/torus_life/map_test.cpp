@@ -164,7 +164,7 @@ const std::string oldMap = "1 \n";
 const Picture newPicture = {"#...", ".#..", "..#.", "...#"};
 const std::string newMap = "1 0 0 0 \n0 1 0 0 \n0 0 1 0 \n0 0 0 1 \n";
 const int pageBytes = 4096;
-const size_t smallDiskBytes = 16 * 4096; // sixteen pages
+const size_t smallDiskBytes = 65536; // sixteen pages
 
 // A grid of side 46 (4,278 bytes, more than one page of a tmpfs) with one
 // live cell in its top-left corner.
