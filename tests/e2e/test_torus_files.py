@@ -111,11 +111,16 @@ class HostileFiles(TorusCase):
         self.assertEqual(sorted(os.listdir(self.cwd)), ["Res", "map.txt"])
 
     def test_kills_during_large_saves_leave_the_old_map_or_the_new_one(self):
-        # Each run draws one live cell on a side-1080 board, saves five times in a row
+        # Each run draws two live cells on a side-1080 board, saves five times in a row
         # (2.3 MB each) and is killed with SIGKILL at a random moment of those saves. The map is
-        # then, byte for byte, the one before or the new one. Runs killed between creating
-        # their temporary file and renaming it leave that file behind; a later save removes
-        # them once they are a minute old.
+        # then, byte for byte, the one before or the new one. Every other run has a slow disk
+        # (each 64 KiB written, each flush and the rename take a while), so that its kill
+        # mostly lands between the creation of the temporary file and the rename, often in
+        # the middle of writing it. Runs killed there leave that file behind; a later save removes them once
+        # they are a minute old.
+        if not SLOW_DISK or not os.path.exists(SLOW_DISK):
+            self.fail("LIFE_SLOW_DISK does not name the built slow_disk library: %r" % SLOW_DISK)
+        slow = {"LD_PRELOAD": SLOW_DISK, "LIFE_SLOW_DISK_MS": "150", "LIFE_SLOW_WRITE_MS": "3"}
         make_res(self.cwd)
         side = self.HEIGHT
         before = side_map(side, [])
@@ -124,17 +129,21 @@ class HostileFiles(TorusCase):
         deadline = time.monotonic() + 35
         runs, outcomes = 0, {"old": 0, "new": 0}
         while runs < 25 and time.monotonic() < deadline:
-            self.run_torus()
+            self.run_torus(extra_env=slow if runs % 2 else None)
             self.choose_largest_side()
             self.start_game()
-            # A fresh grid each run: its one live cell tells this run's map from the last.
-            self.click(420 + runs, runs)
+            # A fresh grid each run: its two live cells, one near the top and one near the
+            # bottom, tell this run's map from the last one anywhere in the file, so a map
+            # that is part new and part old shows too.
+            live = [(runs, runs), (side - 1 - runs, runs)]
+            for row, col in live:
+                self.click(420 + col, row)
             harness.xdotool(self.x, "key", "--delay", "0", "s", "s", "s", "s", "s")
             time.sleep(rng.uniform(0, 0.25))
             os.kill(self.p.pid, signal.SIGKILL)
             self.assertEqual(self.p.wait(), -signal.SIGKILL)
             now = self.read_map()
-            new = side_map(side, [(runs, runs)])
+            new = side_map(side, live)
             # Not assertIn: the message would print megabytes.
             self.assertTrue(now in (before, new), "run %d left a map that is neither the old "
                             "one nor the new one (%d bytes)" % (runs, len(now)))
