@@ -105,7 +105,7 @@ static std::string formatMap()
 // folder is flushed: the target always holds a whole map, the old or the new.
 // When no temporary file can be made there, or the target has other hard
 // links that a rename would leave behind, the target is rewritten in place,
-// which a kill or a power cut part-way can leave short.
+// which a kill or a power cut part-way can leave short or half old.
 
 // Beyond this many links in a row the chain is taken for a loop.
 static const int maxLinksFollowed = 40;
