@@ -16,7 +16,7 @@
 
 namespace {
 
-const size_t slowWriteChunk = 64 * 1024;
+const size_t slowWriteChunk = 65536; // 64 KiB
 
 long milliseconds(const char* name, long unset)
 {
