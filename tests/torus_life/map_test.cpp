@@ -236,6 +236,7 @@ struct SaveSituation {
     // Above 0: the folder is a file system of its own of this many bytes (a
     // private tmpfs), and the new map is the large one, which needs two pages.
     size_t diskBytes = 0;
+    bool readOnlyMount = false; // that file system made read-only once prepared
 };
 
 void PrintTo(const SaveSituation& situation, std::ostream* os)
@@ -404,6 +405,9 @@ TEST_P(MapSave, KeepsTheFileAsTheUserMadeIt)
         GTEST_SKIP() << "no small file system of our own to fill (needs root)";
     }
     c.prepare();
+    if (c.readOnlyMount) {
+        ASSERT_EQ(mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
     const bool asNobody = c.unprivileged && root;
     if (asNobody) {
         giveTreeTo(dir, nobody);
@@ -683,6 +687,21 @@ INSTANTIATE_TEST_SUITE_P(
                       022,
                       RLIM_INFINITY,
                       smallDiskBytes},
+        // Neither a temporary file nor the map itself can be written there.
+        SaveSituation{"ReadOnlyMount",
+                      [] { put("map.txt", oldMap, 0644); },
+                      false,
+                      "Couldn't save map to map.txt: cannot open for writing: Read-only file "
+                      "system\n",
+                      {{"map.txt", Holds::OldMap, 0644}},
+                      {},
+                      {"map.txt"},
+                      false,
+                      false,
+                      022,
+                      RLIM_INFINITY,
+                      smallDiskBytes,
+                      true},
         // Room enough: the in-place save goes through on the same small disk.
         SaveSituation{"SmallDiskInPlaceWithRoom",
                       [] {
