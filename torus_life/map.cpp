@@ -323,7 +323,8 @@ static bool fitsFileSizeLimit(size_t size)
 // The plain save: the target is rewritten through fd, which it closes. The
 // room for the new map is reserved first, so a full disk keeps the old map;
 // the map is written over the old bytes and the rest cut off.
-static bool saveInPlace(const char* fileName, int fd, const std::string& text)
+static bool saveInPlace(const char* fileName, const std::string& target, int fd,
+                        const std::string& text)
 {
     const off_t size = static_cast<off_t>(text.size());
     int error = 0;
@@ -352,6 +353,7 @@ static bool saveInPlace(const char* fileName, int fd, const std::string& text)
     if (close(fd) != 0) {
         return saveFailed(fileName, "cannot close", errno);
     }
+    removeLeftovers(target);
     return true;
 }
 
@@ -458,13 +460,13 @@ bool writeMap(const char* fileName)
         return saveFailed(fileName, "cannot open for writing", errno);
     }
     if (old.st_nlink > 1) {
-        return saveInPlace(fileName, targetFd, text);
+        return saveInPlace(fileName, target, targetFd, text);
     }
     const int fd = createTemporaryBeside(target, tmp);
     if (fd < 0) {
         const int error = errno;
         if (folderRefusesNewFiles(error)) {
-            return saveInPlace(fileName, targetFd, text);
+            return saveInPlace(fileName, target, targetFd, text);
         }
         close(targetFd);
         return saveFailed(fileName, "cannot create temporary file", error);

@@ -751,6 +751,18 @@ INSTANTIATE_TEST_SUITE_P(
                       {".map.txt.Old12.tmp", ".map.txt.Old123.tmp.x", ".map.txt.OldLnk.tmp",
                        ".map.txt.Young1.tmp", ".other.txt.Old123.tmp", "map.txt", "map.txt.bak",
                        "map.txt.tmp.12.x"}},
+        SaveSituation{"LeftoverRemovedByASaveInPlace",
+                      [] {
+                          put("map.txt", oldMap, 0644);
+                          link("map.txt", "other.txt");
+                          put(".map.txt.Old123.tmp", "half a map", 0644);
+                          ageBy(".map.txt.Old123.tmp", 120);
+                      },
+                      true,
+                      "",
+                      {{"map.txt", Holds::NewMap, 0644}, {"other.txt", Holds::NewMap, 0644}},
+                      {},
+                      {"map.txt", "other.txt"}},
         SaveSituation{"LeftoverOfAnotherUserStays",
                       [] {
                           put("map.txt", oldMap, 0644);
