@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -57,26 +58,41 @@ void afficherEcran(const std::vector<int>& monde)
     SDL_RenderPresent(renderer);
 }
 
-// True when one of the first total cells holds neither 0 nor 1. Blocks of
-// eight let the compiler vectorise this pass over the whole world.
-static bool valeursAutres(const int* cellules, long long total)
+// The line a redraw prints for every cell holding a value other than 0 and 1.
+static const char ligneProbleme[] = "Problème valeur tableau monde.\n";
+
+// About a megabyte of report lines, made at the first redraw that needs it.
+static const std::string& blocProblemes()
 {
-    // One accumulator per lane, folded once at the end.
-    unsigned autre[8] = {};
-    long long i = 0;
-    for (; i + 8 <= total; i += 8) {
-        for (int k = 0; k < 8; ++k) {
-            autre[k] |= static_cast<unsigned>(cellules[i + k]) >> 1;
+    static const std::string bloc = [] {
+        const size_t lignes = 32768;
+        std::string texte;
+        texte.reserve(lignes * (sizeof ligneProbleme - 1));
+        for (size_t i = 0; i < lignes; ++i) {
+            texte += ligneProbleme;
         }
+        return texte;
+    }();
+    return bloc;
+}
+
+void signaleValeursAutres()
+{
+    long long reste = cellulesAutres;
+    if (reste <= 0) {
+        return;
     }
-    for (; i < total; ++i) {
-        autre[0] |= static_cast<unsigned>(cellules[i]) >> 1;
+    // The lines are all alike and nothing else is printed during a redraw, so
+    // they go out in whole blocks, then one flush.
+    const std::string& bloc = blocProblemes();
+    const long long lignesParBloc =
+        static_cast<long long>(bloc.size() / (sizeof ligneProbleme - 1));
+    while (reste > 0) {
+        const long long lignes = std::min(reste, lignesParBloc);
+        std::fwrite(bloc.data(), sizeof ligneProbleme - 1, static_cast<size_t>(lignes), stdout);
+        reste -= lignes;
     }
-    unsigned toutes = 0;
-    for (const unsigned a : autre) {
-        toutes |= a;
-    }
-    return toutes != 0;
+    std::fflush(stdout);
 }
 
 // Number of cells of a world of n per side whose square starts inside an
@@ -115,8 +131,9 @@ void afficheMonde(const std::vector<int>& monde)
         lot.clear();
     }
 
+    signaleValeursAutres();
     const int* cellules = monde.data();
-    if (!valeursAutres(cellules, static_cast<long long>(n) * n)) {
+    if (cellulesAutres == 0) {
         for (int x = 0; x < colonnes; ++x) {
             for (int y = 0; y < lignes; ++y) {
                 ajouteCarre(x, y, cellules[static_cast<size_t>(x) * n + y] == 0 ? BLANC : NOIR);
@@ -124,19 +141,18 @@ void afficheMonde(const std::vector<int>& monde)
         }
     } else {
         // A value other than 0 and 1 takes the colour of the square before it
-        // in column order, seen or not, so the whole world is walked in order.
+        // in column order, seen or not, so every seen column is walked whole;
+        // the columns past the window's edge come after every seen square.
         Couleur couleur = FOND;
-        for (int x = 0; x < n; ++x) {
+        for (int x = 0; x < colonnes; ++x) {
             for (int y = 0; y < n; ++y) {
                 const int valeur = cellules[static_cast<size_t>(x) * n + y];
                 if (valeur == 0) {
                     couleur = BLANC;
                 } else if (valeur == 1) {
                     couleur = NOIR;
-                } else {
-                    std::puts("Problème valeur tableau monde.");
                 }
-                if (x < colonnes && y < lignes) {
+                if (y < lignes) {
                     ajouteCarre(x, y, couleur);
                 }
             }
@@ -201,13 +217,26 @@ void traiteEvenement(const SDL_Event& e, std::vector<int>& monde)
     }
 }
 
+void videFileEvenements(std::vector<int>& monde)
+{
+    while (SDL_PollEvent(&event) != 0) {
+        traiteEvenement(event, monde);
+        // With more events already queued, the frame of this one would be
+        // covered by the next before anyone could see it: it is left out, all
+        // but its report lines, so a burst of mouse motion costs no redraws
+        // and a click behind it is handled at once.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+            signaleValeursAutres();
+        } else {
+            afficherEcran(monde);
+        }
+    }
+}
+
 void boucleEvenements(std::vector<int>& monde)
 {
     while (running != 0) {
-        while (SDL_PollEvent(&event) != 0) {
-            traiteEvenement(event, monde);
-            afficherEcran(monde);
-        }
+        videFileEvenements(monde);
         SDL_Delay(10);
     }
 }

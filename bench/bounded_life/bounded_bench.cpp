@@ -18,6 +18,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -33,22 +34,65 @@ static std::vector<int> mondeAuHasard(int n)
     return monde;
 }
 
+// Cost of one cell for one generation, shown as seconds per cell: 950ps is
+// 0.95 ns a cell and a generation.
+static void parCellule(benchmark::State& state, int n)
+{
+    const double cellules = static_cast<double>(n) * n;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * cellules));
+    state.counters["per_cell"] = benchmark::Counter(
+        cellules, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The step on the kernel the processor's AVX2 allows (range(1) = 1) or on the
+// baseline kernel (range(1) = 0).
 static void Etape(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    const bool garde = etapeAvx2;
+    etapeAvx2 = etapeAvx2 && state.range(1) != 0;
+    state.SetLabel(etapeAvx2 ? "avx2" : "baseline");
     std::vector<int> monde = mondeAuHasard(n);
     for (auto _ : state) {
         reglesEvolutions(monde);
         benchmark::DoNotOptimize(monde.data());
         benchmark::ClobberMemory();
     }
-    const double cellules = static_cast<double>(n) * n;
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * cellules));
-    // Shown as seconds per cell: 950ps is 0.95 ns a cell and a generation.
-    state.counters["per_cell"] = benchmark::Counter(
-        cellules, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    etapeAvx2 = garde;
+    parCellule(state, n);
 }
-BENCHMARK(Etape)->Arg(20)->Arg(500)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Etape)
+    ->ArgsProduct({{20, 500, 2048}, {1, 0}})
+    ->ArgNames({"N", "avx2"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The memory floor of a step: every cell of the world read and written once,
+// in place and in order, eight at a time, with nothing else done. The step is
+// to be read against this figure of the same run.
+static void Plancher(benchmark::State& state)
+{
+    typedef int Huit __attribute__((vector_size(32)));
+    const int n = static_cast<int>(state.range(0));
+    std::vector<int> monde = mondeAuHasard(n);
+    const size_t total = monde.size();
+    for (auto _ : state) {
+        int* p = monde.data();
+        size_t i = 0;
+        for (; i + 8 <= total; i += 8) {
+            Huit h;
+            std::memcpy(&h, p + i, sizeof h);
+            h ^= 1;
+            std::memcpy(p + i, &h, sizeof h);
+        }
+        for (; i < total; ++i) {
+            p[i] ^= 1;
+        }
+        benchmark::DoNotOptimize(monde.data());
+        benchmark::ClobberMemory();
+    }
+    parCellule(state, n);
+}
+BENCHMARK(Plancher)->Arg(20)->Arg(500)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 // The program's window and renderer, opened once for all the redraw cases on
 // the OpenGL renderer. False when there is no display or no such renderer.

@@ -19,7 +19,7 @@ inline int& cellule(std::vector<int>& monde, int x, int y)
 }
 
 // Sets the size to n and the first n*n cells of the block to the given cells,
-// 0 elsewhere.
+// 0 elsewhere, and the count of other values to what they hold.
 inline void metCellules(std::vector<int>& monde, int n, const Cellules& cellules)
 {
     taille_monde_delimitee = n;
@@ -29,6 +29,7 @@ inline void metCellules(std::vector<int>& monde, int n, const Cellules& cellules
     for (const auto& [position, valeur] : cellules) {
         cellule(monde, position.first, position.second) = valeur;
     }
+    cellulesAutres = compteCellulesAutres(monde);
 }
 
 // The cells of the current world that are not 0.

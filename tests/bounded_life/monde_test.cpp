@@ -200,6 +200,7 @@ TEST_F(Monde, SumOfExtremeValuesIsExactOrSaturated)
         for (int i = 0; i < 8; ++i) {
             cellule(monde, autour[i].first, autour[i].second) = c.voisins[i];
         }
+        cellulesAutres = compteCellulesAutres(monde);
         EXPECT_EQ(nombreVoisinsVivants(monde, 1, 1), c.attendu);
     }
 }
@@ -384,8 +385,28 @@ void PrintTo(const Hasard& h, std::ostream* os)
     *os << h.nom;
 }
 
+// The step's kernels: the baseline one that any x86-64 runs, and the AVX2 one
+// where the processor has it; each case names the one it runs.
 class ContreReference : public Monde,
-                        public ::testing::WithParamInterface<std::tuple<int, Hasard>> {};
+                        public ::testing::WithParamInterface<std::tuple<int, Hasard, bool>> {
+  protected:
+    void SetUp() override
+    {
+        Monde::SetUp();
+        garde = etapeAvx2;
+        if (std::get<2>(GetParam()) && !etapeAvx2) {
+            GTEST_SKIP() << "this processor has no AVX2";
+        }
+        etapeAvx2 = std::get<2>(GetParam());
+    }
+
+    void TearDown() override
+    {
+        etapeAvx2 = garde;
+    }
+
+    bool garde = false;
+};
 
 TEST_P(ContreReference, RandomWorldsStepAsTheReference)
 {
@@ -406,6 +427,7 @@ TEST_P(ContreReference, RandomWorldsStepAsTheReference)
             }
         }
     }
+    cellulesAutres = compteCellulesAutres(monde);
     for (int pas = 1; pas <= 3; ++pas) {
         SCOPED_TRACE(pas);
         const std::vector<std::vector<int>> attendu = etapeDeReference(monde);
@@ -424,14 +446,16 @@ TEST_P(ContreReference, RandomWorldsStepAsTheReference)
 INSTANTIATE_TEST_SUITE_P(
     Hasards, ContreReference,
     ::testing::Combine(
-        ::testing::Values(2, 3, 4, 9, 10, 11, 17, 18, 19, 33, 100),
+        ::testing::Values(2, 3, 4, 9, 10, 11, 17, 18, 19, 33, 100, 257),
         ::testing::Values(
             Hasard{"ZeroOne", {}, 0.0}, Hasard{"SmallOthers", {-3, -1, 2, 3, 5}, 0.05},
             Hasard{"RangeLimits", {268435455, 268435456, -268435456, -268435457}, 0.02},
-            Hasard{"Extremes", {INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 2, 2}, 0.1})),
-    [](const ::testing::TestParamInfo<std::tuple<int, Hasard>>& parametre) {
+            Hasard{"Extremes", {INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 2, 2}, 0.1}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<int, Hasard, bool>>& parametre) {
         return std::get<1>(parametre.param).nom + std::string("N") +
-               std::to_string(std::get<0>(parametre.param));
+               std::to_string(std::get<0>(parametre.param)) +
+               (std::get<2>(parametre.param) ? "Avx2" : "Baseline");
     });
 
 } // namespace
