@@ -46,6 +46,19 @@ inline Cellules cellulesNonNulles(std::vector<int>& monde)
     return cellules;
 }
 
+// The cells of the current world holding neither 0 nor 1, counted here cell
+// by cell, to hold the world's own count against.
+inline long long autresComptees(std::vector<int>& monde)
+{
+    long long autres = 0;
+    for (int x = 0; x < taille_monde_delimitee; ++x) {
+        for (int y = 0; y < taille_monde_delimitee; ++y) {
+            autres += (cellule(monde, x, y) != 0 && cellule(monde, x, y) != 1) ? 1 : 0;
+        }
+    }
+    return autres;
+}
+
 // Live cells (value 1) at the given positions.
 inline Cellules vivantes(const std::vector<std::pair<int, int>>& positions)
 {

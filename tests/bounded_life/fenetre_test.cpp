@@ -72,6 +72,7 @@ class Fenetre : public ::testing::Test {
 
     void TearDown() override
     {
+        EXPECT_EQ(cellulesAutres, autresComptees(monde)) << "count of other values";
         fermeSurface();
         SDL_Quit();
         ASSERT_EQ(chdir(ancien), 0);

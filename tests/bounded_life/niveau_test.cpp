@@ -22,7 +22,8 @@ struct Sorties {
     std::string erreurs; // stderr
 };
 
-// A world created for 20 holding a known picture, in a fresh working folder.
+// A world created for 20 holding a known picture (with two other values), in a
+// fresh working folder.
 class Niveau : public ::testing::Test {
   protected:
     void SetUp() override
@@ -37,8 +38,11 @@ class Niveau : public ::testing::Test {
         metCellules(monde, 20, depart);
     }
 
+    // Loaded, cut short, refused or ignored, the level leaves a count of
+    // other values that agrees with a walk over the world.
     void TearDown() override
     {
+        EXPECT_EQ(cellulesAutres, autresComptees(monde)) << "count of other values";
         ASSERT_EQ(chdir(ancien), 0);
         std::remove((dossier + "/niveau.txt").c_str());
         rmdir(dossier.c_str());
