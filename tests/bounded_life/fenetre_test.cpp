@@ -462,6 +462,85 @@ TEST_F(Fenetre, LoopRedrawsAfterEveryEventAndDrainsPastQuit)
     EXPECT_EQ(pixel(14, 14), noir) << "the click queued behind quit is drawn too";
 }
 
+// A burst handled in one drain leaves out the frames that more events cover,
+// and must print exactly what the same events print one drain apiece, where
+// every frame is drawn: the same trace lines in the same order, the report
+// lines of each left-out frame in their place (the world holds other values,
+// which a click, the level and the size changes add and take away), and the
+// same last picture.
+TEST_F(Fenetre, BurstInOneDrainPrintsAndDrawsAsOneDrainPerEvent)
+{
+    std::FILE* f = std::fopen("niveau.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("3\n1 7 0\n0 1 -4\n1 1 1\n", f);
+    std::fclose(f);
+    const Cellules depart = {{{3, 3}, 5}, {{19, 19}, 2}, {{0, 5}, -1}, {{10, 10}, 1}};
+    std::vector<SDL_Event> rafale;
+    for (int i = 0; i < 40; ++i) {
+        rafale.push_back(simple(SDL_MOUSEMOTION));
+    }
+    rafale.push_back(clic(SDL_BUTTON_LEFT, 3 * 30 + 5, 3 * 30 + 5)); // the 5 becomes 0
+    rafale.push_back(simple(SDL_MOUSEBUTTONUP));
+    rafale.push_back(touche(SDLK_RIGHT));
+    for (int i = 0; i < 10; ++i) {
+        rafale.push_back(simple(SDL_MOUSEMOTION));
+    }
+    rafale.push_back(touche(SDLK_c)); // a 3 by 3 level with a 7 and a -4
+    rafale.push_back(evenementFenetre(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600));
+    rafale.push_back(touche(SDLK_SPACE));
+    rafale.push_back(clic(SDL_BUTTON_RIGHT, 45, 15)); // the 7 becomes 0
+    rafale.push_back(simple(SDL_QUIT));
+    rafale.push_back(touche(SDLK_RIGHT));
+    rafale.push_back(simple(SDL_MOUSEMOTION));
+
+    struct Resultat {
+        std::string sortie;
+        std::vector<Uint32> image;
+        Cellules cellules;
+    };
+    const auto joue = [&](bool uneVidangeParEvenement) {
+        metCellules(monde, 20, depart);
+        running = 1;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ::testing::internal::CaptureStdout();
+        for (SDL_Event& e : rafale) {
+            EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+            if (uneVidangeParEvenement) {
+                videFileEvenements(monde);
+            }
+        }
+        if (!uneVidangeParEvenement) {
+            videFileEvenements(monde);
+        }
+        Resultat r;
+        r.sortie = ::testing::internal::GetCapturedStdout();
+        const auto* pixels = static_cast<const Uint32*>(surface->pixels);
+        r.image.assign(pixels, pixels + surface->h * surface->pitch / 4);
+        r.cellules = cellulesNonNulles(monde);
+        EXPECT_EQ(cellulesAutres, autresComptees(monde));
+        // The drain's last frame is drawn: it is the picture of the world.
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
+        dessine();
+        EXPECT_TRUE(std::equal(r.image.begin(), r.image.end(), pixels))
+            << "the last frame of the drain is not the world's picture";
+        return r;
+    };
+    const Resultat uneParUne = joue(true);
+    const Resultat rafaleEntiere = joue(false);
+
+    EXPECT_EQ(rafaleEntiere.sortie, uneParUne.sortie);
+    EXPECT_TRUE(rafaleEntiere.image == uneParUne.image) << "the last picture differs";
+    EXPECT_EQ(rafaleEntiere.cellules, uneParUne.cellules);
+    // 40 frames with three other values; from the click on the 5, 13 frames
+    // with two; from the level (a 7 and a -4), 3 frames with two; from the
+    // click on the 7, 4 frames with one.
+    const std::string probleme = "Problème valeur tableau monde.";
+    EXPECT_EQ(compteLignes(uneParUne.sortie, probleme), 40 * 3 + 13 * 2 + 3 * 2 + 4 * 1);
+    EXPECT_EQ(taille_monde_delimitee, 3);
+    EXPECT_EQ(running, 0);
+}
+
 // ---- start-up
 
 // SDL's dummy video driver with no renderer of the test's own: initSDL2 opens
