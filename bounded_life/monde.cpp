@@ -209,7 +209,8 @@ template <typename V> static inline __attribute__((always_inline)) V charge(cons
 
 // The next values of cells holding v whose sums are s: prochaineValeur lane by
 // lane, with the comparisons' all-ones lanes as masks.
-template <typename V> static inline __attribute__((always_inline)) V prochainesValeurs(V v, V s)
+template <typename V>
+static inline __attribute__((always_inline)) V prochainesValeurs(const V& v, const V& s)
 {
     V naitre = {};
     V survivre = {};
@@ -230,7 +231,7 @@ template <typename V> static inline __attribute__((always_inline)) V prochainesV
 // The same for cells that hold only 0 and 1, in fewer operations: with the
 // tables folded, a sum of 3 gives life whatever v is and a sum of 2 keeps v.
 template <typename V>
-static inline __attribute__((always_inline)) V prochainesValeursZeroUn(V v, V s)
+static inline __attribute__((always_inline)) V prochainesValeursZeroUn(const V& v, const V& s)
 {
     V vivante = {};
 #pragma GCC unroll 9
