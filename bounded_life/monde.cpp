@@ -194,8 +194,9 @@ static bool colonneSansDebordement(const int* colonne, int n)
 
 // Cells side by side in a column, worked on together: four in an SSE2
 // register, the baseline of every x86-64, or eight in an AVX2 register.
-typedef int Quatre __attribute__((vector_size(16)));
-typedef int Huit __attribute__((vector_size(32)));
+// Unsigned, so that sums wrap as the range check above allows.
+typedef unsigned Quatre __attribute__((vector_size(16)));
+typedef unsigned Huit __attribute__((vector_size(32)));
 // The helpers below that take or give such a vector are always inlined, so no
 // call ever passes one and the ABI GCC warns about never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -205,6 +206,29 @@ template <typename V> static inline __attribute__((always_inline)) V charge(cons
     V v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+// The lanes of the block before and of this one moved down by a row: lane i
+// holds row i - 1 of this block.
+template <typename V>
+static inline __attribute__((always_inline)) V rangeeDessus(const V& avant, const V& ici)
+{
+    if constexpr (sizeof(V) == 32) {
+        return __builtin_shuffle(avant, ici, V{7, 8, 9, 10, 11, 12, 13, 14});
+    } else {
+        return __builtin_shuffle(avant, ici, V{3, 4, 5, 6});
+    }
+}
+
+// Lane i holds row i + 1 of this block, the last one the first of the next.
+template <typename V>
+static inline __attribute__((always_inline)) V rangeeDessous(const V& ici, const V& apres)
+{
+    if constexpr (sizeof(V) == 32) {
+        return __builtin_shuffle(ici, apres, V{1, 2, 3, 4, 5, 6, 7, 8});
+    } else {
+        return __builtin_shuffle(ici, apres, V{1, 2, 3, 4});
+    }
 }
 
 // The next values of cells holding v whose sums are s: prochaineValeur lane by
@@ -217,14 +241,14 @@ static inline __attribute__((always_inline)) V prochainesValeurs(const V& v, con
 #pragma GCC unroll 9
     for (int k = 0; k < 9; ++k) {
         if (naissance[k] == 1) {
-            naitre |= (s == k);
+            naitre |= (V)(s == k);
         }
         if (survie[k] != 0) {
-            survivre |= (s == k);
+            survivre |= (V)(s == k);
         }
     }
-    const V estVivante = (v == 1);
-    const V estMorte = (v == 0);
+    const V estVivante = (V)(v == 1);
+    const V estMorte = (V)(v == 0);
     return (((survivre & estVivante) | (naitre & estMorte)) & 1) | (v & ~(estVivante | estMorte));
 }
 
@@ -239,57 +263,93 @@ static inline __attribute__((always_inline)) V prochainesValeursZeroUn(const V& 
         const bool survit = survie[k] != 0;
         const bool nait = naissance[k] == 1;
         if (survit && nait) {
-            vivante |= (s == k);
+            vivante |= (V)(s == k);
         } else if (survit) {
-            vivante |= (s == k) & v;
+            vivante |= (V)(s == k) & v;
         } else if (nait) {
-            vivante |= (s == k) & (v ^ 1);
+            vivante |= (V)(s == k) & (v ^ 1);
         }
     }
     return vivante & 1;
 }
 
-// Rows 1 to n - 2 of a column from the old columns g (left), c (itself) and d
+// Sum of row y of the three columns, wrapping.
+static inline unsigned sommeRangee(const int* g, const int* c, const int* d, int y)
+{
+    return static_cast<unsigned>(g[y]) + static_cast<unsigned>(c[y]) + static_cast<unsigned>(d[y]);
+}
+
+// Every row of a column from the old columns g (left), c (itself) and d
 // (right), none of them holding a horsPlage value, with wrapping 32-bit sums.
-// A column on the world's edge is given a column of zeros for its missing side.
-// zeroUn: the world holds only 0 and 1. The pointers never overlap: sortie is
-// scratch.
-template <typename V>
+// A column on the world's edge is given a column of zeros for its missing
+// side. Each block of rows is summed across the three columns once (three
+// loads); the sums of the rows above and below come from the neighbouring
+// blocks by a shuffle, zero beyond the top and the bottom row. The cell's own
+// value is then taken off. zeroUn: the world holds only 0 and 1. The pointers
+// never overlap: sortie is scratch.
+template <typename V, bool zeroUn>
 static inline __attribute__((always_inline)) void
-lignesInterieures(const int* __restrict g, const int* __restrict c, const int* __restrict d,
-                  int* __restrict sortie, int n, bool zeroUn)
+colonneRapide(const int* __restrict g, const int* __restrict c, const int* __restrict d,
+              int* __restrict sortie, int n)
 {
     constexpr int voies = sizeof(V) / sizeof(int);
-    int y = 1;
-    for (; y + voies <= n - 1; y += voies) {
-        const V somme = charge<V>(g + y - 1) + charge<V>(g + y) + charge<V>(g + y + 1) +
-                        charge<V>(c + y - 1) + charge<V>(c + y + 1) + charge<V>(d + y - 1) +
-                        charge<V>(d + y) + charge<V>(d + y + 1);
-        const V v = charge<V>(c + y);
-        const V resultat =
-            zeroUn ? prochainesValeursZeroUn<V>(v, somme) : prochainesValeurs<V>(v, somme);
-        std::memcpy(sortie + y, &resultat, sizeof resultat);
+    const int blocs = n / voies;
+    V avant = {};
+    V ici = {};
+    if (blocs > 0) {
+        ici = charge<V>(g) + charge<V>(c) + charge<V>(d);
     }
-    for (; y < n - 1; ++y) {
-        const unsigned somme = static_cast<unsigned>(g[y - 1]) + static_cast<unsigned>(g[y]) +
-                               static_cast<unsigned>(g[y + 1]) + static_cast<unsigned>(c[y - 1]) +
-                               static_cast<unsigned>(c[y + 1]) + static_cast<unsigned>(d[y - 1]) +
-                               static_cast<unsigned>(d[y]) + static_cast<unsigned>(d[y + 1]);
+    for (int k = 0; k < blocs; ++k) {
+        const int y = k * voies;
+        V apres = {};
+        if (k + 1 < blocs) {
+            apres = charge<V>(g + y + voies) + charge<V>(c + y + voies) + charge<V>(d + y + voies);
+        } else if (y + voies < n) {
+            apres[0] = sommeRangee(g, c, d, y + voies);
+        }
+        const V v = charge<V>(c + y);
+        const V somme = rangeeDessus<V>(avant, ici) + ici + rangeeDessous<V>(ici, apres) - v;
+        V resultat;
+        if constexpr (zeroUn) {
+            resultat = prochainesValeursZeroUn<V>(v, somme);
+        } else {
+            resultat = prochainesValeurs<V>(v, somme);
+        }
+        std::memcpy(sortie + y, &resultat, sizeof resultat);
+        avant = ici;
+        ici = apres;
+    }
+    for (int y = blocs * voies; y < n; ++y) {
+        unsigned somme = sommeRangee(g, c, d, y) - static_cast<unsigned>(c[y]);
+        if (y > 0) {
+            somme += sommeRangee(g, c, d, y - 1);
+        }
+        if (y + 1 < n) {
+            somme += sommeRangee(g, c, d, y + 1);
+        }
         sortie[y] = prochaineValeur(c[y], static_cast<int>(somme));
     }
 }
 
-static void lignesInterieuresBase(const int* g, const int* c, const int* d, int* sortie, int n,
-                                  bool zeroUn)
+static void colonneRapideBase(const int* g, const int* c, const int* d, int* sortie, int n,
+                              bool zeroUn)
 {
-    lignesInterieures<Quatre>(g, c, d, sortie, n, zeroUn);
+    if (zeroUn) {
+        colonneRapide<Quatre, true>(g, c, d, sortie, n);
+    } else {
+        colonneRapide<Quatre, false>(g, c, d, sortie, n);
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) static void
-lignesInterieuresAvx2(const int* g, const int* c, const int* d, int* sortie, int n, bool zeroUn)
+colonneRapideAvx2(const int* g, const int* c, const int* d, int* sortie, int n, bool zeroUn)
 {
-    lignesInterieures<Huit>(g, c, d, sortie, n, zeroUn);
+    if (zeroUn) {
+        colonneRapide<Huit, true>(g, c, d, sortie, n);
+    } else {
+        colonneRapide<Huit, false>(g, c, d, sortie, n);
+    }
 }
 
 static bool processeurAvx2()
@@ -298,10 +358,14 @@ static bool processeurAvx2()
     return __builtin_cpu_supports("avx2") != 0;
 }
 #else
-static void lignesInterieuresAvx2(const int* g, const int* c, const int* d, int* sortie, int n,
-                                  bool zeroUn)
+static void colonneRapideAvx2(const int* g, const int* c, const int* d, int* sortie, int n,
+                              bool zeroUn)
 {
-    lignesInterieures<Quatre>(g, c, d, sortie, n, zeroUn);
+    if (zeroUn) {
+        colonneRapide<Quatre, true>(g, c, d, sortie, n);
+    } else {
+        colonneRapide<Quatre, false>(g, c, d, sortie, n);
+    }
 }
 
 static bool processeurAvx2()
@@ -313,8 +377,8 @@ static bool processeurAvx2()
 bool etapeAvx2 = processeurAvx2();
 
 // Next generation of column x into sortie. sures: none of the columns x - 1 to
-// x + 1 holds a horsPlage value, so the inside rows may take the wrapping sums;
-// otherwise, and always for the top and bottom rows, the exact sum is taken.
+// x + 1 holds a horsPlage value, so the wrapping sums are exact; otherwise
+// every cell takes the exact sum of the nine cases.
 static void colonneSuivante(const std::vector<int>& monde, int n, int x, bool sures, bool zeroUn,
                             const int* zeros, int* sortie)
 {
@@ -328,12 +392,10 @@ static void colonneSuivante(const std::vector<int>& monde, int n, int x, bool su
     const int* g = x > 0 ? c - n : zeros;
     const int* d = x < n - 1 ? c + n : zeros;
     if (etapeAvx2) {
-        lignesInterieuresAvx2(g, c, d, sortie, n, zeroUn);
+        colonneRapideAvx2(g, c, d, sortie, n, zeroUn);
     } else {
-        lignesInterieuresBase(g, c, d, sortie, n, zeroUn);
+        colonneRapideBase(g, c, d, sortie, n, zeroUn);
     }
-    sortie[0] = prochaineValeur(c[0], nombreVoisinsVivants(monde, x, 0));
-    sortie[n - 1] = prochaineValeur(c[n - 1], nombreVoisinsVivants(monde, x, n - 1));
 }
 
 // Column by column: mondeSuivant holds the next generation two columns at a
