@@ -30,6 +30,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S tools/resgen -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 
-cmake --build "$build" --target resgen -j 8 >/dev/null
-resgen=$(find "$build" -name resgen -type f -perm -u+x | head -n 1)
+cmake --build "$build" --target resgen -j "$(nproc)" >/dev/null
+# resgen lies where its build puts it: at the top of a build of tools/resgen alone, in
+# tools/resgen/ of a build of the whole project.
+if grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root/tools/resgen" "$build/CMakeCache.txt"; then
+    resgen=$build/resgen
+else
+    resgen=$build/tools/resgen/resgen
+fi
 "$resgen" Res "$font"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, checks the formatting, builds and runs every test: the whole suite on a normal -O2 build
+# Sets up, checks the formatting, builds, runs clang-tidy and runs every test: the whole suite on a normal -O2 build
 # (logic, SDL handlers and drawing, and both programs end to end under Xvfb),
 # the unit and SDL tests again under AddressSanitizer with UBSan, and the
 # threaded tests under ThreadSanitizer.
@@ -14,8 +14,13 @@ bash scripts/setup.sh
 echo "== formatting"
 bash scripts/check_format.sh
 
-echo "== build (RelWithDebInfo) and full suite"
+echo "== build (RelWithDebInfo)"
 bash scripts/build.sh
+
+echo "== clang-tidy"
+bash scripts/check_tidy.sh
+
+echo "== full suite"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer + UBSan: unit and SDL tests"

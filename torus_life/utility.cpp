@@ -66,10 +66,8 @@ static void reserveStepStorage(int n)
             columnSums.assign(side, 0);
         }
     } catch (const std::bad_alloc&) {
-        // Without scratch storage there is no next generation: end, clearly.
-        std::fprintf(stderr, "Out of memory: cannot allocate the scratch grid.\n");
-        std::fflush(stdout);
-        std::_Exit(1);
+        // Without scratch storage there is no next generation.
+        failOutOfMemory("the scratch grid");
     }
 }
 

@@ -49,7 +49,8 @@ static std::vector<int> mondeAuHasard(int n)
 static void parCellule(benchmark::State& state, int n)
 {
     const double cellules = static_cast<double>(n) * n;
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * cellules));
+    state.SetItemsProcessed(
+        static_cast<int64_t>(static_cast<double>(state.iterations()) * cellules));
     state.counters["per_cell"] = benchmark::Counter(
         cellules, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

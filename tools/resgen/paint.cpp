@@ -11,8 +11,8 @@
 
 void fail(const std::string& what)
 {
-    fprintf(stderr, "resgen: %s\n", what.c_str());
-    exit(1);
+    std::fprintf(stderr, "resgen: %s\n", what.c_str());
+    std::exit(1);
 }
 
 float clamp01(float v)
@@ -53,7 +53,8 @@ void blendPixel(SDL_Surface* s, int x, int y, SDL_Color c, float cover)
     if (x < 0 || y < 0 || x >= s->w || y >= s->h || a <= 0.0f) {
         return;
     }
-    Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    Uint8* p = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch +
+               static_cast<ptrdiff_t>(x) * 4;
     float da = p[3] / 255.0f * (1.0f - a);
     float oa = a + da;
     const Uint8 src[3] = {c.r, c.g, c.b};
@@ -217,7 +218,8 @@ Mask alphaMask(const SDL_Surface* s)
 void composeOver(SDL_Surface* dst, const SDL_Surface* src)
 {
     for (int y = 0; y < src->h; y++) {
-        const Uint8* p = static_cast<const Uint8*>(src->pixels) + y * src->pitch;
+        const Uint8* p =
+            static_cast<const Uint8*>(src->pixels) + static_cast<ptrdiff_t>(y) * src->pitch;
         for (int x = 0; x < src->w; x++, p += 4) {
             blendPixel(dst, x, y, SDL_Color{p[0], p[1], p[2], p[3]}, 1.0f);
         }
@@ -230,6 +232,6 @@ void savePng(SDL_Surface* s, const std::string& folder, const char* name)
     if (IMG_SavePNG(s, path.c_str()) != 0) {
         fail("cannot write " + path + ": " + IMG_GetError());
     }
-    printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
+    std::printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
     SDL_FreeSurface(s);
 }

@@ -235,7 +235,7 @@ static TTF_Font* openFont(const char* path, int points)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: resgen <output-folder> <font.ttf>\n");
+        std::fprintf(stderr, "usage: resgen <output-folder> <font.ttf>\n");
         return 1;
     }
     std::string folder = argv[1];
