@@ -223,9 +223,9 @@ template <typename V>
 static inline __attribute__((always_inline)) V rangeeDessus(const V& avant, const V& ici)
 {
     if constexpr (sizeof(V) == 32) {
-        return __builtin_shuffle(avant, ici, V{7, 8, 9, 10, 11, 12, 13, 14});
+        return __builtin_shufflevector(avant, ici, 7, 8, 9, 10, 11, 12, 13, 14);
     } else {
-        return __builtin_shuffle(avant, ici, V{3, 4, 5, 6});
+        return __builtin_shufflevector(avant, ici, 3, 4, 5, 6);
     }
 }
 
@@ -234,9 +234,9 @@ template <typename V>
 static inline __attribute__((always_inline)) V rangeeDessous(const V& ici, const V& apres)
 {
     if constexpr (sizeof(V) == 32) {
-        return __builtin_shuffle(ici, apres, V{1, 2, 3, 4, 5, 6, 7, 8});
+        return __builtin_shufflevector(ici, apres, 1, 2, 3, 4, 5, 6, 7, 8);
     } else {
-        return __builtin_shuffle(ici, apres, V{1, 2, 3, 4});
+        return __builtin_shufflevector(ici, apres, 1, 2, 3, 4);
     }
 }
 

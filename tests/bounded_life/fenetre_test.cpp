@@ -477,6 +477,7 @@ TEST_F(Fenetre, BurstInOneDrainPrintsAndDrawsAsOneDrainPerEvent)
     std::fclose(f);
     const Cellules depart = {{{3, 3}, 5}, {{19, 19}, 2}, {{0, 5}, -1}, {{10, 10}, 1}};
     std::vector<SDL_Event> rafale;
+    rafale.reserve(64);
     for (int i = 0; i < 40; ++i) {
         rafale.push_back(simple(SDL_MOUSEMOTION));
     }
