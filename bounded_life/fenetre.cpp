@@ -106,14 +106,51 @@ static int cellulesVisibles(int n, int taille)
         std::min<long long>(n, (taille + tailleAffichage - 1LL) / tailleAffichage));
 }
 
-// Puts the square of cell (x, y) into rect and into the batch of its colour.
-static void ajouteCarre(int x, int y, Couleur couleur)
+// The colours of the squares the window shows, column by column, kept from
+// frame to frame like the batches.
+static std::vector<Couleur> couleursVues;
+
+// Puts the rectangle into rect and into the batch of the colour.
+static void ajouteRectangle(int x, int y, int w, int h, Couleur couleur)
 {
-    rect.x = x * tailleAffichage;
-    rect.y = y * tailleAffichage;
-    rect.w = tailleAffichage - 2;
-    rect.h = tailleAffichage - 2;
+    rect.x = x;
+    rect.y = y;
+    rect.w = w;
+    rect.h = h;
     carres[couleur].push_back(rect);
+}
+
+// The colour of every seen square into couleursVues.
+static void couleursDesCarres(const std::vector<int>& monde, int n, int colonnes, int lignes)
+{
+    couleursVues.resize(static_cast<size_t>(colonnes) * lignes);
+    const int* cellules = monde.data();
+    size_t i = 0;
+    if (cellulesAutres == 0) {
+        for (int x = 0; x < colonnes; ++x) {
+            for (int y = 0; y < lignes; ++y) {
+                couleursVues[i++] = cellules[static_cast<size_t>(x) * n + y] == 0 ? BLANC : NOIR;
+            }
+        }
+        return;
+    }
+    // A value other than 0 and 1 takes the colour of the square before it in
+    // column order, seen or not, so every seen column is walked whole; the
+    // columns past the window's edge come after every seen square.
+    Couleur couleur = FOND;
+    for (int x = 0; x < colonnes; ++x) {
+        for (int y = 0; y < n; ++y) {
+            const int valeur = cellules[static_cast<size_t>(x) * n + y];
+            if (valeur == 0) {
+                couleur = BLANC;
+            } else if (valeur == 1) {
+                couleur = NOIR;
+            }
+            if (y < lignes) {
+                couleursVues[i++] = couleur;
+            }
+        }
+    }
 }
 
 void afficheMonde(const std::vector<int>& monde)
@@ -127,39 +164,43 @@ void afficheMonde(const std::vector<int>& monde)
     }
     const int colonnes = cellulesVisibles(n, largeur);
     const int lignes = cellulesVisibles(n, hauteur);
+    signaleValeursAutres();
+    if (colonnes == 0 || lignes == 0) {
+        return;
+    }
+    couleursDesCarres(monde, n, colonnes, lignes);
+
+    // The same picture as one square per cell, in far fewer rectangles: one
+    // white rectangle under all the seen squares, then each run of black (or
+    // background) squares down a column as one rectangle, then the 2-pixel
+    // strips of the grid in the background colour over them.
     for (std::vector<SDL_Rect>& lot : carres) {
         lot.clear();
     }
-
-    signaleValeursAutres();
-    const int* cellules = monde.data();
-    if (cellulesAutres == 0) {
-        for (int x = 0; x < colonnes; ++x) {
-            for (int y = 0; y < lignes; ++y) {
-                ajouteCarre(x, y, cellules[static_cast<size_t>(x) * n + y] == 0 ? BLANC : NOIR);
+    const int pas = tailleAffichage;
+    const int cote = tailleAffichage - 2;
+    ajouteRectangle(0, 0, colonnes * pas - 2, lignes * pas - 2, BLANC);
+    for (int x = 0; x < colonnes; ++x) {
+        const Couleur* colonne = couleursVues.data() + static_cast<size_t>(x) * lignes;
+        for (int y = 0; y < lignes;) {
+            int fin = y + 1;
+            while (fin < lignes && colonne[fin] == colonne[y]) {
+                ++fin;
             }
-        }
-    } else {
-        // A value other than 0 and 1 takes the colour of the square before it
-        // in column order, seen or not, so every seen column is walked whole;
-        // the columns past the window's edge come after every seen square.
-        Couleur couleur = FOND;
-        for (int x = 0; x < colonnes; ++x) {
-            for (int y = 0; y < n; ++y) {
-                const int valeur = cellules[static_cast<size_t>(x) * n + y];
-                if (valeur == 0) {
-                    couleur = BLANC;
-                } else if (valeur == 1) {
-                    couleur = NOIR;
-                }
-                if (y < lignes) {
-                    ajouteCarre(x, y, couleur);
-                }
+            if (colonne[y] != BLANC) {
+                ajouteRectangle(x * pas, y * pas, cote, (fin - y) * pas - 2, colonne[y]);
             }
+            y = fin;
         }
     }
+    for (int x = 0; x + 1 < colonnes; ++x) {
+        ajouteRectangle(x * pas + cote, 0, 2, lignes * pas - 2, FOND);
+    }
+    for (int y = 0; y + 1 < lignes; ++y) {
+        ajouteRectangle(0, y * pas + cote, colonnes * pas - 2, 2, FOND);
+    }
 
-    for (int c = FOND; c < NB_COULEURS; ++c) {
+    for (const Couleur c : {BLANC, NOIR, FOND}) {
         if (!carres[c].empty()) {
             SDL_SetRenderDrawColor(renderer, couleurs[c].r, couleurs[c].g, couleurs[c].b,
                                    couleurs[c].a);

@@ -137,7 +137,9 @@ static void Affichage(benchmark::State& state)
     SDL_PumpEvents();
 }
 BENCHMARK(Affichage)
+    ->Arg(2)
     ->Arg(20)
+    ->Arg(24)
     ->Arg(100)
     ->Arg(500)
     ->Arg(1024)

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -261,6 +262,53 @@ TEST_F(Fenetre, WorldLargerThanTheWindowIsCutAtTheEdge)
     dessine();
     verifieImage([this](int x, int y) { return couleurDe(x, y); });
     EXPECT_EQ(pixel(699, 699), noir) << "square (23, 23) starts at 690 and is cut";
+}
+
+// Random worlds, with runs of black squares, of squares after other values
+// and of white ones, on outputs that cut squares and strips at any place:
+// every pixel as the rule of one square per cell in column order gives it.
+TEST_F(Fenetre, RandomWorldsOnOutputsOfAnySize)
+{
+    struct Sortie {
+        int largeur;
+        int hauteur;
+        int taille;
+    };
+    const Sortie sorties[] = {{700, 700, 20},  {700, 700, 30}, {641, 589, 40},
+                              {1000, 300, 33}, {59, 61, 3},    {29, 700, 25}};
+    std::mt19937 alea(99);
+    for (const Sortie& so : sorties) {
+        for (const double partAutres : {0.0, 0.2}) {
+            SCOPED_TRACE(std::to_string(so.largeur) + "x" + std::to_string(so.hauteur) + " N=" +
+                         std::to_string(so.taille) + " others " + std::to_string(partAutres));
+            ouvreSurface(so.largeur, so.hauteur);
+            monde = allocationMonde(so.taille);
+            Cellules cellules;
+            std::bernoulli_distribution autre(partAutres);
+            for (int x = 0; x < so.taille; ++x) {
+                for (int y = 0; y < so.taille; ++y) {
+                    const int valeur = autre(alea) ? 2 : static_cast<int>(alea() % 3 == 0);
+                    if (valeur != 0) {
+                        cellules[{x, y}] = valeur;
+                    }
+                }
+            }
+            metCellules(monde, so.taille, cellules);
+            // The colour each square takes, the one before it for other values.
+            std::vector<Rgb> attendu(static_cast<size_t>(so.taille) * so.taille);
+            Rgb avant = fond;
+            for (int x = 0; x < so.taille; ++x) {
+                for (int y = 0; y < so.taille; ++y) {
+                    const int valeur = cellule(monde, x, y);
+                    avant = valeur == 0 ? blanc : valeur == 1 ? noir : avant;
+                    attendu[static_cast<size_t>(x) * so.taille + y] = avant;
+                }
+            }
+            dessine();
+            verifieImage(
+                [&](int x, int y) { return attendu[static_cast<size_t>(x) * so.taille + y]; });
+        }
+    }
 }
 
 TEST_F(Fenetre, FrameClearsWhatWasThereBefore)
