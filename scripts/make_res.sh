@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) with the
-# project's generator, tools/resgen. Run it from anywhere after scripts/setup.sh (which puts
+# Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) and the
+# programs' icons in data/icons/ with the project's generator, tools/resgen. Run it from anywhere after scripts/setup.sh (which puts
 # Res/Roboto-Black.ttf in place), then commit the changed PNGs:
 #
 #     bash scripts/make_res.sh            # builds resgen in build/ if it exists, else in a temp folder
@@ -38,4 +38,4 @@ if grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root/tools/resgen" "$build/CMakeCach
 else
     resgen=$build/tools/resgen/resgen
 fi
-"$resgen" Res "$font"
+"$resgen" Res "$font" data/icons
