@@ -51,11 +51,16 @@ void destroySDL2()
 
 void afficherEcran(const std::vector<int>& monde)
 {
-    const SDL_Color& fond = couleurs[FOND];
-    SDL_SetRenderDrawColor(renderer, fond.r, fond.g, fond.b, fond.a);
-    SDL_RenderClear(renderer);
     afficheMonde(monde);
     SDL_RenderPresent(renderer);
+}
+
+// Clears the whole output to the colour.
+static void efface(Couleur couleur)
+{
+    SDL_SetRenderDrawColor(renderer, couleurs[couleur].r, couleurs[couleur].g, couleurs[couleur].b,
+                           couleurs[couleur].a);
+    SDL_RenderClear(renderer);
 }
 
 // The line a redraw prints for every cell holding a value other than 0 and 1.
@@ -166,20 +171,30 @@ void afficheMonde(const std::vector<int>& monde)
     const int lignes = cellulesVisibles(n, hauteur);
     signaleValeursAutres();
     if (colonnes == 0 || lignes == 0) {
+        efface(FOND);
         return;
     }
     couleursDesCarres(monde, n, colonnes, lignes);
 
-    // The same picture as one square per cell, in far fewer rectangles: one
-    // white rectangle under all the seen squares, then each run of black (or
-    // background) squares down a column as one rectangle, then the 2-pixel
-    // strips of the grid in the background colour over them.
+    // The same picture as a background with one square per cell, in far
+    // fewer rectangles and pixels: the output is cleared to white, the
+    // background's bands right of and below the seen squares are filled, then
+    // each run of black (or background) squares down a column as one
+    // rectangle, then the 2-pixel strips of the grid between the squares.
+    efface(BLANC);
     for (std::vector<SDL_Rect>& lot : carres) {
         lot.clear();
     }
     const int pas = tailleAffichage;
     const int cote = tailleAffichage - 2;
-    ajouteRectangle(0, 0, colonnes * pas - 2, lignes * pas - 2, BLANC);
+    const int droite = colonnes * pas - 2; // past the last seen square's right edge
+    const int bas = lignes * pas - 2;
+    if (droite < largeur) {
+        ajouteRectangle(droite, 0, largeur - droite, hauteur, FOND);
+    }
+    if (bas < hauteur) {
+        ajouteRectangle(0, bas, droite, hauteur - bas, FOND);
+    }
     for (int x = 0; x < colonnes; ++x) {
         const Couleur* colonne = couleursVues.data() + static_cast<size_t>(x) * lignes;
         for (int y = 0; y < lignes;) {
@@ -194,13 +209,13 @@ void afficheMonde(const std::vector<int>& monde)
         }
     }
     for (int x = 0; x + 1 < colonnes; ++x) {
-        ajouteRectangle(x * pas + cote, 0, 2, lignes * pas - 2, FOND);
+        ajouteRectangle(x * pas + cote, 0, 2, bas, FOND);
     }
     for (int y = 0; y + 1 < lignes; ++y) {
-        ajouteRectangle(0, y * pas + cote, colonnes * pas - 2, 2, FOND);
+        ajouteRectangle(0, y * pas + cote, droite, 2, FOND);
     }
 
-    for (const Couleur c : {BLANC, NOIR, FOND}) {
+    for (const Couleur c : {NOIR, FOND}) {
         if (!carres[c].empty()) {
             SDL_SetRenderDrawColor(renderer, couleurs[c].r, couleurs[c].g, couleurs[c].b,
                                    couleurs[c].a);

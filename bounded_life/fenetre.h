@@ -31,7 +31,7 @@ void initSDL2();
 // Releases the renderer, then the window, then SDL.
 void destroySDL2();
 
-// One whole frame: clear to the background colour, afficheMonde, present.
+// One whole frame: afficheMonde, then present.
 void afficherEcran(const std::vector<int>& monde);
 
 // Prints "Problème valeur tableau monde." once for every cell of the world
@@ -39,8 +39,9 @@ void afficherEcran(const std::vector<int>& monde);
 // then flushes stdout: the report of one redraw, drawn or left out.
 void signaleValeursAutres();
 
-// Draws cell (x, y) as a 28-pixel square at (30x, 30y): white for 0, black for
-// 1. Any other value prints "Problème valeur tableau monde." and takes the
+// The whole picture, without presenting it: the background (grid lines and
+// margins) and cell (x, y) as a 28-pixel square at (30x, 30y), white for 0,
+// black for 1. Any other value prints "Problème valeur tableau monde." and takes the
 // colour of the square before it in column order (the background for the
 // first). Squares wholly outside the renderer's output are not drawn.
 void afficheMonde(const std::vector<int>& monde);
