@@ -41,9 +41,9 @@ void signaleValeursAutres();
 
 // The whole picture, without presenting it: the background (grid lines and
 // margins) and cell (x, y) as a 28-pixel square at (30x, 30y), white for 0,
-// black for 1. Any other value prints "Problème valeur tableau monde." and takes the
-// colour of the square before it in column order (the background for the
-// first). Squares wholly outside the renderer's output are not drawn.
+// black for 1. Any other value prints "Problème valeur tableau monde." and
+// takes the colour of the square before it in column order (the background
+// for the first). Squares wholly outside the renderer's output are not drawn.
 void afficheMonde(const std::vector<int>& monde);
 
 // The action and trace for one event: quit, window events (size change,

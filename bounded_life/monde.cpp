@@ -1,7 +1,7 @@
 // monde.cpp: the bounded world's block, its clearing and toggling, the exact
 // neighbour sum of the nine border cases, the count of cells holding values
-// other than 0 and 1, and the generation step, which sums the inside of the
-// world eight cells at a time (AVX2 where the processor has it).
+// other than 0 and 1, and the generation step, which works down each column
+// four cells at a time in SSE2, or eight in AVX2 where the processor has it.
 #include "monde.h"
 
 #include <algorithm>
