@@ -385,6 +385,23 @@ TEST_F(Fenetre, OtherValuesAreReportedWithoutARenderer)
     EXPECT_EQ(dessine(), "Problème valeur tableau monde.\nProblème valeur tableau monde.\n");
 }
 
+// More report lines than one block holds: every one of them, nothing else.
+TEST_F(Fenetre, ManyOtherValuesAreReportedOneLineEach)
+{
+    fermeSurface();
+    const int taille = 300; // 90000 cells holding 2, past two blocks of lines
+    monde = allocationMonde(taille);
+    taille_monde_delimitee = taille;
+    std::fill(monde.begin(), monde.end(), 2);
+    cellule(monde, 7, 7) = 0;
+    cellulesAutres = compteCellulesAutres(monde);
+    std::string attendu;
+    for (int i = 0; i < taille * taille - 1; ++i) {
+        attendu += "Problème valeur tableau monde.\n";
+    }
+    EXPECT_TRUE(dessine() == attendu);
+}
+
 // ---- one event at a time
 
 struct Trace {
