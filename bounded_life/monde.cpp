@@ -194,11 +194,22 @@ static inline unsigned horsPlage(int v)
 // True when no cell of the column is horsPlage.
 static bool colonneSansDebordement(const int* colonne, int n)
 {
-    unsigned grand = 0;
-    for (int y = 0; y < n; ++y) {
-        grand |= horsPlage(colonne[y]);
+    // One accumulator per lane in blocks of eight, so the compiler vectorises it.
+    unsigned grand[8] = {};
+    int y = 0;
+    for (; y + 8 <= n; y += 8) {
+        for (int k = 0; k < 8; ++k) {
+            grand[k] |= horsPlage(colonne[y + k]);
+        }
     }
-    return grand == 0;
+    for (; y < n; ++y) {
+        grand[0] |= horsPlage(colonne[y]);
+    }
+    unsigned tous = 0;
+    for (const unsigned g : grand) {
+        tous |= g;
+    }
+    return tous == 0;
 }
 
 // Cells side by side in a column, worked on together: four in an SSE2

@@ -77,6 +77,30 @@ BENCHMARK(Etape)
     ->ArgNames({"N", "avx2"})
     ->Unit(benchmark::kMicrosecond);
 
+// The step of a random 0/1 world with one cell in a thousand holding 2: the
+// count of other values is not zero, so the columns' ranges are checked and
+// the kernel keeps the other values.
+static void EtapeAvecAutres(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<int> monde = mondeAuHasard(n);
+    std::mt19937 alea(54321);
+    for (int& cellule : monde) {
+        if (alea() % 1000 == 0) {
+            cellule = 2;
+        }
+    }
+    cellulesAutres = compteCellulesAutres(monde);
+    for (auto _ : state) {
+        reglesEvolutions(monde);
+        benchmark::DoNotOptimize(monde.data());
+        benchmark::ClobberMemory();
+    }
+    cellulesAutres = 0;
+    parCellule(state, n);
+}
+BENCHMARK(EtapeAvecAutres)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
 // The memory floor of a step: every cell of the world read and written once,
 // in place and in order, eight at a time, with nothing else done. The step is
 // to be read against this figure of the same run.
