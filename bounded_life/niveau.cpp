@@ -5,9 +5,13 @@
 #include "monde.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // What reading one token gave.
 enum Lecture { ENTIER_LU, FIN_DU_FICHIER, PAS_UN_ENTIER, HORS_32_BITS, ERREUR_LECTURE };
@@ -36,8 +40,9 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
     for (size_t position = 0; car != EOF && !std::isspace(static_cast<unsigned char>(car));
          ++position) {
         if (jeton.size() < longueurCitee) {
-            // Control bytes (a NUL would cut the message short) are quoted as '?'.
-            jeton.push_back(car < 0x20 || car == 0x7f ? '?' : static_cast<char>(car));
+            // Only printable ASCII is quoted as it is: a NUL would cut the message
+            // short, and a byte from 0x80 up would make it invalid UTF-8.
+            jeton.push_back(car < 0x20 || car > 0x7e ? '?' : static_cast<char>(car));
         } else if (jeton.size() == longueurCitee) {
             jeton += "...";
         }
@@ -93,8 +98,8 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
         return true;
     }
     if (lecture == ERREUR_LECTURE) {
-        // Opened but unreadable from the start (a directory, say): the same as a file that
-        // cannot be opened, silently nothing.
+        // Opened but unreadable from the start: the same as a file that cannot be
+        // opened, silently nothing.
         return false;
     }
     if (lecture != ENTIER_LU) {
@@ -128,9 +133,99 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
     return true;
 }
 
+// Opens nom_fichier for reading only when it is a regular file, a link to
+// one included. A FIFO, a device, a socket, a directory or a link loop is
+// taken for a missing file: c never waits for a writer nor reads without
+// end. The first look keeps devices from being opened at all; the open does
+// not block, and what was opened is looked at again before it is read.
+static std::FILE* ouvreFichierOrdinaire(const char* nom_fichier)
+{
+    struct stat etat {};
+    if (stat(nom_fichier, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+        return nullptr;
+    }
+    const int fd = open(nom_fichier, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* fichier = fdopen(fd, "r");
+    if (fichier == nullptr) {
+        close(fd);
+    }
+    return fichier;
+}
+
+// Adds n in decimal, as "%d" writes it, to the echo.
+static void ajouteEntier(std::string& echo, int n)
+{
+    char texte[12]; // "-2147483648" is the longest
+    echo.append(texte, std::to_chars(texte, texte + sizeof texte, n).ptr);
+}
+
+// Adds the trace line "%d (%d, %d)\n" of one value read to the echo.
+static void ajouteLigneEcho(std::string& echo, int valeur, int ligne, int colonne)
+{
+    ajouteEntier(echo, valeur);
+    echo += " (";
+    ajouteEntier(echo, ligne);
+    echo += ", ";
+    ajouteEntier(echo, colonne);
+    echo += ")\n";
+}
+
+// Writes the echo built so far to stdout in one block and empties it.
+static void ecritEcho(std::string& echo)
+{
+    std::fwrite(echo.data(), 1, echo.size(), stdout);
+    echo.clear();
+}
+
+// Stores the values of an accepted level of the given size in row order, with
+// one trace line per value read (the size first, none after the last cell of
+// a complete level), and sets the count of other values. The trace lines go
+// out in blocks of about a megabyte and are flushed at the end, so a large
+// level costs a few system calls instead of one a line.
+static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vector<int>& monde)
+{
+    const size_t tailleBloc = 1 << 20;
+    std::string echo;
+    echo.reserve(tailleBloc + 64);
+    int ligne = 0;
+    int colonne = 0;
+    long long autres = 0;
+    ajouteLigneEcho(echo, taille, ligne, colonne);
+    for (const int valeur : valeurs) {
+        monde[static_cast<size_t>(colonne) * taille + ligne] = valeur;
+        autres += static_cast<unsigned>(valeur) > 1u ? 1 : 0;
+        ++colonne;
+        if (colonne == taille) {
+            ++ligne;
+            colonne = 0;
+            if (ligne == taille) {
+                break;
+            }
+        }
+        ajouteLigneEcho(echo, valeur, ligne, colonne);
+        if (echo.size() >= tailleBloc) {
+            ecritEcho(echo);
+        }
+    }
+    ecritEcho(echo);
+    std::fflush(stdout);
+    // Cells the file did not reach keep what the block holds under the new
+    // stride: only a walk can tell what they are.
+    const bool complet = valeurs.size() == static_cast<size_t>(taille) * taille;
+    cellulesAutres = complet ? autres : compteCellulesAutres(monde);
+}
+
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
 {
-    std::FILE* fichier = std::fopen(nom_fichier, "r");
+    std::FILE* fichier = ouvreFichierOrdinaire(nom_fichier);
     if (fichier == nullptr) {
         return;
     }
@@ -145,19 +240,5 @@ void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
     }
 
     taille_monde_delimitee = taille;
-    int ligne = 0;
-    int colonne = 0;
-    std::printf("%d (%d, %d)\n", taille, ligne, colonne);
-    for (const int valeur : valeurs) {
-        monde[static_cast<size_t>(colonne) * taille + ligne] = valeur;
-        ++colonne;
-        if (colonne == taille) {
-            ++ligne;
-            colonne = 0;
-            if (ligne == taille) {
-                break;
-            }
-        }
-        std::printf("%d (%d, %d)\n", valeur, ligne, colonne);
-    }
+    appliqueNiveau(taille, valeurs, monde);
 }
