@@ -3,19 +3,6 @@
 
 #include <algorithm>
 
-// Skips a comment line, its line feed included.
-static void skipComment(Source& source)
-{
-    int byte = peekByte(source);
-    while (byte != -1 && byte != '\n') {
-        skipByte(source);
-        byte = peekByte(source);
-    }
-    if (byte == '\n') {
-        skipByte(source);
-    }
-}
-
 // One row, up to and with its line feed: live cells into pattern at row.
 // width gets the number of cells written on the line.
 static bool readRow(Source& source, Pattern& pattern, int row, int& width, Failure& failure)
@@ -67,7 +54,7 @@ bool readCells(Source& source, Pattern& pattern, Failure& failure)
     int row = 0;
     while (peekByte(source) != -1) {
         if (peekByte(source) == '!') {
-            skipComment(source);
+            skipLine(source);
             continue;
         }
         if (row == maximumSide) {

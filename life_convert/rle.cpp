@@ -33,19 +33,6 @@ static void skipBlanks(Source& source)
     }
 }
 
-// Skips the rest of the line, its line feed included.
-static void skipLine(Source& source)
-{
-    int byte = peekByte(source);
-    while (byte != -1 && byte != '\n') {
-        skipByte(source);
-        byte = peekByte(source);
-    }
-    if (byte == '\n') {
-        skipByte(source);
-    }
-}
-
 // A count as written, for a message: its first digits, and how many there were.
 struct Digits {
     char first[longestQuote];

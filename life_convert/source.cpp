@@ -110,3 +110,15 @@ std::string describeByte(int byte)
     text += digits[byte & 0xf];
     return text;
 }
+
+void skipLine(Source& source)
+{
+    int byte = peekByte(source);
+    while (byte != -1 && byte != '\n') {
+        skipByte(source);
+        byte = peekByte(source);
+    }
+    if (byte == '\n') {
+        skipByte(source);
+    }
+}

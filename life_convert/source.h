@@ -63,6 +63,10 @@ inline void skipByte(Source& source)
     }
 }
 
+// Skips the rest of the line (a comment, or what follows the end of a
+// pattern), its line feed included.
+void skipLine(Source& source);
+
 // The byte offset bytes after the next one, or -1 past the end; consumes
 // nothing. Looks at most lookAheadLimit bytes ahead.
 int peekAhead(Source& source, std::size_t offset);
