@@ -47,13 +47,21 @@ static std::vector<int> columnSums;
 // the loops at -O2 (it only does so for fixed trip counts).
 static const int kBlock = 8;
 
-// The next state of a cell from its own value and the sum of the 3x3 square
-// around it (the cell included), for B3/S23: born on a square sum of 3 with
-// the centre dead, kept on 3 or 4 with the centre live. bornRule and
-// surviveRule say the same; the tests check every count, live and dead.
+// The next state of a cell from its own value (0 or 1) and the sum of the
+// 3x3 square around it, the cell included: a dead cell's neighbour count is
+// the sum, a live cell's is one less. The tables are read at constant
+// indices only, so the compiler folds them into a few compares and the block
+// loops keep no lookup that would stop them being vectorised.
 static inline int nextState(int self, int squareSum)
 {
-    return (squareSum == 3) | (self & (squareSum == 4));
+    int born = 0;
+    int kept = 0;
+#pragma GCC unroll 9
+    for (int k = 0; k < 9; k++) {
+        born |= (squareSum == k) & (bornRule[k] != 0);
+        kept |= (squareSum == k + 1) & (surviveRule[k] != 0);
+    }
+    return (self & kept) | (~self & born & 1);
 }
 
 static void reserveStepStorage(int n)

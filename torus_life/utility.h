@@ -3,7 +3,8 @@
 // Nothing here touches SDL.
 #pragma once
 
-// Birth and survival tables, indexed by a live-neighbour count 0..8 (B3/S23).
+// Birth and survival tables, indexed by a live-neighbour count 0..8 (B3/S23):
+// a non-zero entry is yes. updateMap decides every cell from them.
 extern const int bornRule[9];
 extern const int surviveRule[9];
 
