@@ -19,6 +19,15 @@ int survivingNeighbors(int row, int col);
 // message and status 1.
 void updateMap(int** grid);
 
+// Whether the processor runs AVX2 instructions. updateMap has two builds of
+// its inner loops that give the same grid: one for every x86-64 processor and
+// one for AVX2.
+bool stepAvx2Available();
+// True when updateMap runs its AVX2 loops; starts as stepAvx2Available().
+// Tests set it to false to run the baseline loops, and must set it to true
+// only where stepAvx2Available(). Written before the event thread starts.
+extern bool stepUsesAvx2;
+
 // Board geometry on a screenW x screenH display with n cells per side (n >= 1).
 // The board is square, at the top of the screen, centred horizontally.
 int cellSide(int screenH, int n);               // H / n
