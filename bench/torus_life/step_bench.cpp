@@ -67,6 +67,13 @@ static void StepRandomSoup(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const int n = static_cast<int>(state.range(0));
+    const bool avx2 = state.range(1) != 0;
+    if (avx2 && !stepAvx2Available()) {
+        state.SkipWithError("this processor has no AVX2");
+        return;
+    }
+    const bool savedAvx2 = stepUsesAvx2;
+    stepUsesAvx2 = avx2;
     fillSoup(n, 35);
     updateMap(map); // the scratch rows are made on the first step and kept
     Clock::duration refilling{};
@@ -93,11 +100,11 @@ static void StepRandomSoup(benchmark::State& state)
     const double floor = floorPerCell(n, state.iterations());
     state.counters["floor"] = floor;
     state.counters["vs_floor"] = stepping.count() / steps / cells / floor;
+    stepUsesAvx2 = savedAvx2;
 }
+// Arguments: MAPSIZE, and 1 for the AVX2 loops or 0 for the baseline ones.
 BENCHMARK(StepRandomSoup)
-    ->Arg(20)
-    ->Arg(256)
-    ->Arg(1080)
-    ->Arg(2160)
+    ->ArgNames({"N", "avx2"})
+    ->ArgsProduct({{20, 256, 1080, 2160}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
