@@ -42,14 +42,18 @@ static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDER
 // is not exact). Live pixels are opaque black, dead ones have alpha 0 and
 // blending lets the background image show through, exactly as if each live
 // cell had been filled on its own. Kept across frames, remade when the board
-// width or the renderer changes.
+// width changes, and forgotten when useRenderer installs another renderer:
+// SDL destroys a texture with its renderer, and a new renderer may get the
+// old one's address, so the texture is tied to the renderer's generation.
 static SDL_Texture* boardTexture = nullptr;
-static SDL_Renderer* boardRenderer = nullptr;
+static unsigned boardGeneration = 0;
 static int boardTextureWidth = 0;
+// Counts the renderers useRenderer has installed.
+static unsigned rendererGeneration = 0;
 // The cells as read under mapMutex: 1 for live, 0 for anything else, row by
-// row; and the cells that boardTexture shows. Most frames show the board of
-// the frame before, and then the texture is drawn again as it is, without
-// building and uploading its pixels.
+// row; and the cells that boardTexture shows (empty while it shows nothing
+// known). Only the rows that differ are built and uploaded again, so a still
+// board costs no upload and a click costs one row of cells.
 static std::vector<unsigned char> boardCells;
 static std::vector<unsigned char> shownCells;
 
@@ -71,9 +75,9 @@ void CreateWindow()
         printf("Couldn't create window");
         exit(1);
     }
-    renderer = SDL_CreateRenderer(window, -1,
-                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                      SDL_RENDERER_TARGETTEXTURE);
+    useRenderer(SDL_CreateRenderer(window, -1,
+                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                       SDL_RENDERER_TARGETTEXTURE));
     if (renderer == nullptr) {
         printf("Couldn't create renderer.");
         exit(1);
@@ -249,15 +253,10 @@ void drawMAPSIZE()
     SDL_FreeSurface(surface);
 }
 
-void releaseMapTexture()
+void useRenderer(SDL_Renderer* made)
 {
-    if (boardTexture != nullptr) {
-        SDL_DestroyTexture(boardTexture);
-    }
-    boardTexture = nullptr;
-    boardRenderer = nullptr;
-    boardTextureWidth = 0;
-    shownCells.clear();
+    renderer = made;
+    rendererGeneration++;
 }
 
 // Copies the live/dead state of every cell out of the grid. This is the only
@@ -272,13 +271,8 @@ static int snapshotCells()
         return 0;
     }
     boardCells.resize(static_cast<size_t>(n) * n);
-    unsigned char* out = boardCells.data();
     for (int i = 0; i < n; ++i) {
-        const int* row = map[i];
-        for (int j = 0; j < n; ++j) {
-            out[j] = row[j] == 1; // only exactly 1 is live
-        }
-        out += n;
+        liveCellsOfRow(map[i], boardCells.data() + static_cast<size_t>(i) * n, n);
     }
     return n;
 }
@@ -287,49 +281,112 @@ static int snapshotCells()
 // pixels for the current renderer. Returns false when it cannot be made.
 static bool prepareBoardTexture(int width)
 {
-    if (boardTexture != nullptr && boardRenderer == renderer && boardTextureWidth == width) {
+    const bool current = boardTexture != nullptr && boardGeneration == rendererGeneration;
+    if (current && boardTextureWidth == width) {
         return true;
     }
-    if (boardRenderer == renderer) {
-        releaseMapTexture();
+    if (current) {
+        SDL_DestroyTexture(boardTexture); // its renderer is alive: the size changed
     }
     boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, width, width);
+    shownCells.clear(); // a new texture shows nothing yet
     if (boardTexture == nullptr) {
         return false;
     }
     SDL_SetTextureBlendMode(boardTexture, SDL_BLENDMODE_BLEND);
-    boardRenderer = renderer;
+    boardGeneration = rendererGeneration;
     boardTextureWidth = width;
-    shownCells.clear(); // a new texture shows nothing yet
     return true;
 }
 
-// Writes the board's pixels: each cell row gives one pixel row, built cell
-// by cell, and side - 1 copies of it.
-static void fillBoardPixels(Uint8* pixels, int pitch, int n, int side)
+// One pixel row of n cells of side pixels each. Written in blocks of a fixed
+// count so that the compiler vectorises the one-pixel case.
+static void fillPixelRow(Uint32* out, const unsigned char* cells, int n, int side)
 {
-    const size_t rowBytes = static_cast<size_t>(side) * n * sizeof(Uint32);
-    const unsigned char* cells = boardCells.data();
-    for (int i = 0; i < n; ++i, cells += n) {
-        Uint8* first = pixels + static_cast<size_t>(i) * side * pitch;
-        Uint32* out = reinterpret_cast<Uint32*>(first);
-        if (side == 1) {
-            for (int j = 0; j < n; ++j) {
-                out[j] = cells[j] != 0 ? livePixel : deadPixel;
-            }
-        } else {
-            for (int j = 0; j < n; ++j) {
-                const Uint32 value = cells[j] != 0 ? livePixel : deadPixel;
-                for (int k = 0; k < side; ++k) {
-                    *out++ = value;
-                }
+    if (side == 1) {
+        const int block = 16;
+        int j = 0;
+        for (; j + block <= n; j += block) {
+            for (int k = 0; k < block; ++k) {
+                out[j + k] = cells[j + k] != 0 ? livePixel : deadPixel;
             }
         }
-        for (int k = 1; k < side; ++k) {
-            memcpy(first + static_cast<size_t>(k) * pitch, first, rowBytes);
+        for (; j < n; ++j) {
+            out[j] = cells[j] != 0 ? livePixel : deadPixel;
+        }
+        return;
+    }
+    for (int j = 0; j < n; ++j) {
+        const Uint32 value = cells[j] != 0 ? livePixel : deadPixel;
+        for (int k = 0; k < side; ++k) {
+            *out++ = value;
         }
     }
+}
+
+// Builds and uploads the pixels of cell rows first to last: each cell row
+// gives one pixel row and side - 1 copies of it. Returns false when the
+// texture cannot be locked.
+static bool uploadCellRows(int first, int last, int n, int side, int width)
+{
+    const SDL_Rect rows{0, first * side, width, (last - first + 1) * side};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(boardTexture, &rows, &pixels, &pitch) != 0) {
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * sizeof(Uint32);
+    Uint8* to = static_cast<Uint8*>(pixels);
+    for (int i = first; i <= last; ++i) {
+        Uint8* pixelRow = to;
+        fillPixelRow(reinterpret_cast<Uint32*>(pixelRow),
+                     boardCells.data() + static_cast<size_t>(i) * n, n, side);
+        for (int k = 1; k < side; ++k) {
+            memcpy(pixelRow + static_cast<size_t>(k) * pitch, pixelRow, rowBytes);
+        }
+        to += static_cast<size_t>(side) * pitch;
+    }
+    SDL_UnlockTexture(boardTexture);
+    return true;
+}
+
+static bool cellRowChanged(int i, int n)
+{
+    const size_t at = static_cast<size_t>(i) * n;
+    return memcmp(boardCells.data() + at, shownCells.data() + at, static_cast<size_t>(n)) != 0;
+}
+
+// Uploads the cell rows that differ from what the texture shows, in runs of
+// changed rows. Runs apart by less than about 64K pixels go up as one, since
+// an upload of its own would cost more than the rows between. Returns false
+// when an upload fails; the texture then shows nothing known.
+static bool uploadChangedRows(int n, int side, int width)
+{
+    const bool known = shownCells.size() == boardCells.size();
+    const int mergeGap = 1 + (1 << 16) / (side * width);
+    int runFirst = -1;
+    int runLast = -1;
+    for (int i = 0; i < n; ++i) {
+        if (known && !cellRowChanged(i, n)) {
+            continue;
+        }
+        if (runFirst >= 0 && i - runLast > mergeGap) {
+            if (!uploadCellRows(runFirst, runLast, n, side, width)) {
+                return false;
+            }
+            runFirst = -1;
+        }
+        if (runFirst < 0) {
+            runFirst = i;
+        }
+        runLast = i;
+    }
+    if (runFirst >= 0 && !uploadCellRows(runFirst, runLast, n, side, width)) {
+        return false;
+    }
+    shownCells.swap(boardCells); // the next snapshot reuses the old storage
+    return true;
 }
 
 // Without a board texture (a renderer limited to smaller textures) the
@@ -367,16 +424,10 @@ void drawMap()
         fillLiveCells(n, side, left);
         return;
     }
-    if (boardCells != shownCells) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(boardTexture, nullptr, &pixels, &pitch) != 0) {
-            fillLiveCells(n, side, left);
-            return;
-        }
-        fillBoardPixels(static_cast<Uint8*>(pixels), pitch, n, side);
-        SDL_UnlockTexture(boardTexture);
-        shownCells.swap(boardCells); // the next snapshot reuses the old storage
+    if (!uploadChangedRows(n, side, width)) {
+        shownCells.clear();
+        fillLiveCells(n, side, left);
+        return;
     }
     const SDL_Rect board{left, 0, width, width};
     SDL_RenderCopy(renderer, boardTexture, nullptr, &board);

@@ -242,6 +242,25 @@ __attribute__((target("avx2"))) static void packCellsAvx2(const int* __restrict 
     packed[n] = packed[0];
 }
 
+__attribute__((target("avx2"))) static void liveCellsAvx2(const int* __restrict row,
+                                                          unsigned char* __restrict live, int n)
+{
+    if (n < kBlock) {
+        for (int c = 0; c < n; c++) {
+            live[c] = row[c] == 1;
+        }
+        return;
+    }
+    int c = 0;
+    for (; c + kBlock <= n; c += kBlock) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(live + c), packBlockAvx2(row + c));
+    }
+    if (c < n) {
+        const int last = n - kBlock;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(live + last), packBlockAvx2(row + last));
+    }
+}
+
 static AVX2_INLINE __m256i loadBytes(const unsigned char* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -410,6 +429,25 @@ bool stepAvx2Available()
 }
 
 bool stepUsesAvx2 = stepAvx2Available();
+
+void liveCellsOfRow(const int* row, unsigned char* live, int n)
+{
+#if STEP_HAS_AVX2_PATH
+    if (stepUsesAvx2) {
+        liveCellsAvx2(row, live, n);
+        return;
+    }
+#endif
+    int c = 0;
+    for (; c + kBlock <= n; c += kBlock) {
+        for (int k = 0; k < kBlock; k++) {
+            live[c + k] = row[c + k] == 1;
+        }
+    }
+    for (; c < n; c++) {
+        live[c] = row[c] == 1;
+    }
+}
 
 void updateMap(int** grid)
 {

@@ -28,6 +28,10 @@ bool stepAvx2Available();
 // only where stepAvx2Available(). Written before the event thread starts.
 extern bool stepUsesAvx2;
 
+// live[c] becomes 1 where row[c] holds exactly 1 and 0 elsewhere, for c from
+// 0 to n-1: a grid row as the board drawing copies it, with the step's loops.
+void liveCellsOfRow(const int* row, unsigned char* live, int n);
+
 // Board geometry on a screenW x screenH display with n cells per side (n >= 1).
 // The board is square, at the top of the screen, centred horizontally.
 int cellSide(int screenH, int n);               // H / n

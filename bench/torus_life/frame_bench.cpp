@@ -85,12 +85,12 @@ static const char* openFrame(int w, int h, int n, FrameRenderer kind)
         return "no window";
     }
     if (kind == softwareRenderer) {
-        renderer = SDL_CreateRenderer(window, renderDriverIndex("software"),
-                                      SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        useRenderer(SDL_CreateRenderer(window, renderDriverIndex("software"),
+                                       SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
     } else {
-        renderer = SDL_CreateRenderer(window, -1,
-                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                          SDL_RENDERER_TARGETTEXTURE);
+        useRenderer(SDL_CreateRenderer(window, -1,
+                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                           SDL_RENDERER_TARGETTEXTURE));
     }
     if (renderer == nullptr) {
         return "no renderer";
@@ -118,7 +118,6 @@ static const char* openFrame(int w, int h, int n, FrameRenderer kind)
 
 static void closeFrame()
 {
-    releaseMapTexture();
     for (SDL_Texture** t :
          {&titleTexture, &playButtonTexture, &columnTexture, &backgroundTexture}) {
         if (*t != nullptr) {

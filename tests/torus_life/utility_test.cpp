@@ -397,6 +397,27 @@ TEST_P(StepLoops, CountOnlyCellsHoldingExactlyOne)
     }
 }
 
+TEST_P(StepLoops, CopyLiveCellsOfARow)
+{
+    const int values[] = {0, 1, 1, 2, -1, 257, 65537};
+    std::mt19937 random(5);
+    for (int n = 1; n <= 100; n++) {
+        SCOPED_TRACE("side " + std::to_string(n));
+        std::vector<int> row(static_cast<size_t>(n));
+        std::vector<unsigned char> expected(static_cast<size_t>(n));
+        for (int c = 0; c < n; c++) {
+            row[c] = values[random() % 7];
+            expected[c] = row[c] == 1 ? 1 : 0;
+        }
+        // One byte more than the row, which must stay as it was.
+        std::vector<unsigned char> live(static_cast<size_t>(n) + 1, 9);
+        liveCellsOfRow(row.data(), live.data(), n);
+        EXPECT_EQ(live.back(), 9);
+        live.pop_back();
+        EXPECT_EQ(live, expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, StepLoops, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? "Avx2" : "Baseline";
