@@ -172,7 +172,8 @@ static void GameFrame(benchmark::State& state)
 }
 BENCHMARK(GameFrame)
     ->ArgNames({"W", "H", "N", "renderer", "changing"})
-    ->ArgsProduct({{1920}, {1080}, {1080}, {openglVsync, openglNoVsync, softwareRenderer}, {0, 1}})
+    ->ArgsProduct(
+        {{1920}, {1080}, {20, 256, 1080}, {openglVsync, openglNoVsync, softwareRenderer}, {0, 1}})
     ->ArgsProduct({{3840}, {2160}, {2160}, {openglVsync, openglNoVsync, softwareRenderer}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
