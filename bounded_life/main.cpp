@@ -26,6 +26,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "Taille du monde refusée : \"%s\" n'est pas un entier de %d à %d.\n",
                          argv[1], tailleMinimale, tailleMaximale);
+            std::fprintf(stderr,
+                         "Usage : bounded_life [N]   (N : nombre de cellules par côté, de %d à "
+                         "%d)\n",
+                         tailleMinimale, tailleMaximale);
             return 1;
         }
         taille_monde_delimitee = static_cast<int>(taille);

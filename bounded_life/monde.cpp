@@ -17,8 +17,18 @@ int tailleAffichage = 30;
 const int naissance[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
 const int survie[9] = {0, 0, 1, 1, 0, 0, 0, 0, 0};
 
-// Memory for the world or for a step: the program cannot go on without it, so
-// one line on stderr and exit status 1.
+// The one way this program ends for want of memory: one line on stderr and
+// status 1, through the same _Exit as torus_life's failOutOfMemory (whose
+// comment says why), so both programs end alike. Standard output is flushed
+// by hand since _Exit does not.
+[[noreturn]] static void quitteFauteDeMemoire(long long cellules)
+{
+    std::fprintf(stderr, "Mémoire insuffisante pour %lld cellules du monde.\n", cellules);
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+// Memory for the world or for a step: the program cannot go on without it.
 static std::vector<int> blocDeCellules(long long cellules)
 {
     try {
@@ -26,8 +36,7 @@ static std::vector<int> blocDeCellules(long long cellules)
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    std::fprintf(stderr, "Mémoire insuffisante pour %lld cellules du monde.\n", cellules);
-    std::exit(1);
+    quitteFauteDeMemoire(cellules);
 }
 
 std::vector<int> allocationMonde(int capacite)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) with the
-# project's generator, tools/resgen. Run it from anywhere after scripts/setup.sh (which puts
+# Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) and the
+# programs' icons in data/icons/ with the project's generator, tools/resgen. Run it from anywhere after scripts/setup.sh (which puts
 # Res/Roboto-Black.ttf in place), then commit the changed PNGs:
 #
 #     bash scripts/make_res.sh            # builds resgen in build/ if it exists, else in a temp folder
@@ -30,6 +30,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S tools/resgen -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 
-cmake --build "$build" --target resgen -j 8 >/dev/null
-resgen=$(find "$build" -name resgen -type f -perm -u+x | head -n 1)
-"$resgen" Res "$font"
+cmake --build "$build" --target resgen -j "$(nproc)" >/dev/null
+# resgen lies where its build puts it: at the top of a build of tools/resgen alone, in
+# tools/resgen/ of a build of the whole project.
+if grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root/tools/resgen" "$build/CMakeCache.txt"; then
+    resgen=$build/resgen
+else
+    resgen=$build/tools/resgen/resgen
+fi
+"$resgen" Res "$font" data/icons

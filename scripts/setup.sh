@@ -11,7 +11,8 @@ packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
     libgtest-dev libbenchmark-dev
     fonts-roboto-unhinted
-    xvfb xauth xdotool libx11-dev zlib1g-dev
+    xvfb xauth xdotool libx11-dev libxtst-dev zlib1g-dev
+    desktop-file-utils lintian
     python3
 )
 

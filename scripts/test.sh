@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, checks the formatting, builds and runs every test: the whole suite on a normal -O2 build
-# (logic, SDL handlers and drawing, and both programs end to end under Xvfb),
+# Sets up, checks the formatting, builds, runs clang-tidy and runs every test: the whole suite on a normal -O2 build
+# (logic, SDL handlers and drawing, both programs end to end under Xvfb, and the installed tree),
+# the Debian package through lintian,
 # the unit and SDL tests again under AddressSanitizer with UBSan, and the
 # threaded tests under ThreadSanitizer.
 set -euo pipefail
@@ -14,9 +15,17 @@ bash scripts/setup.sh
 echo "== formatting"
 bash scripts/check_format.sh
 
-echo "== build (RelWithDebInfo) and full suite"
+echo "== build (RelWithDebInfo)"
 bash scripts/build.sh
+
+echo "== clang-tidy"
+bash scripts/check_tidy.sh
+
+echo "== full suite"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Debian package: cpack and lintian"
+bash scripts/package.sh
 
 echo "== AddressSanitizer + UBSan: unit and SDL tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=address >/dev/null

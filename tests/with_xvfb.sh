@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server: with_xvfb.sh WxH command...
-# The server picks a free display itself (-displayfd), so runs can overlap.
+# The server picks a free display itself and writes its number to a pipe
+# (-displayfd), so runs can overlap. Fails with a message when the server
+# does not come up within 20 s.
 set -euo pipefail
+if [ $# -lt 2 ]; then
+    echo "usage: with_xvfb.sh WxH command..." >&2
+    exit 2
+fi
 size=$1
 shift
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fifo" 2>/dev/null &
+log=$(mktemp)
+# A pipe from the server to this shell, with no name on disk to race for.
+exec {from_xvfb}< <(exec Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp 2>"$log")
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$fifo"' EXIT
-read -r -t 20 display <"$fifo"
-DISPLAY=":$display" SDL_VIDEODRIVER=x11 "$@"
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$log"' EXIT
+if ! read -r -t 20 -u "$from_xvfb" display || [ -z "$display" ]; then
+    echo "with_xvfb: Xvfb ended or gave no display within 20 s; the end of its log:" >&2
+    tail -n 5 "$log" >&2
+    exit 1
+fi
+DISPLAY=":$display" SDL_VIDEODRIVER=x11 "$@" {from_xvfb}<&-

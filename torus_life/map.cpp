@@ -18,10 +18,10 @@ std::mutex mapMutex;
 // even though MAPSIZE may differ by the time initMap runs again.
 static int mapRows = 0;
 
-// There is no way to go on without a grid: say so and end the process.
 // _Exit, not exit: the other thread may still be drawing, and static
-// destructors must not run under it.
-static void failAllocation(const char* what)
+// destructors (the grid's mutex, SDL's state) must not run under it. Standard
+// error is unbuffered; standard output is flushed by hand since _Exit does not.
+void failOutOfMemory(const char* what)
 {
     std::fprintf(stderr, "Out of memory: cannot allocate %s.\n", what);
     std::fflush(stdout);
@@ -46,12 +46,12 @@ void allocateMap()
     const int n = MAPSIZE.load();
     int** rows = new (std::nothrow) int*[n];
     if (rows == nullptr) {
-        failAllocation("the grid");
+        failOutOfMemory("the grid");
     }
     for (int row = 0; row < n; row++) {
         rows[row] = new (std::nothrow) int[n];
         if (rows[row] == nullptr) {
-            failAllocation("a grid row");
+            failOutOfMemory("a grid row");
         }
     }
     map = rows;
@@ -79,12 +79,9 @@ static std::string formatMap()
     text.reserve(static_cast<size_t>(n) * (2 * static_cast<size_t>(n) + 1));
     for (int row = 0; row < n; row++) {
         for (int col = 0; col < n; col++) {
-            const int value = map[row][col];
-            if (value == 0 || value == 1) {
-                text += static_cast<char>('0' + value);
-            } else {
-                text += std::to_string(value);
-            }
+            // Cells hold only 0 and 1: initMap, the step and the toggle
+            // write nothing else.
+            text += static_cast<char>('0' + map[row][col]);
             text += ' ';
         }
         text += '\n';
@@ -160,7 +157,7 @@ bool writeMap(const char* fileName)
     if (close(fd) != 0) {
         return saveFailed(fileName, "cannot close", errno, tmp);
     }
-    if (rename(tmp.c_str(), fileName) != 0) {
+    if (std::rename(tmp.c_str(), fileName) != 0) {
         return saveFailed(fileName, "cannot replace the file", errno, tmp);
     }
     return true;

@@ -25,6 +25,10 @@ extern std::mutex mapMutex;
 // with a message and status 1.
 void initMap();
 
+// Ends the process when memory the program cannot go on without is refused:
+// "Out of memory: cannot allocate <what>." on standard error, status 1.
+[[noreturn]] void failOutOfMemory(const char* what);
+
 // Points map at fresh storage for MAPSIZE rows of MAPSIZE cells, contents not
 // set. Called only by initMap.
 void allocateMap();

@@ -66,8 +66,8 @@ static const Uint32 deadPixel = 0x00000000u; // fully transparent
 void CreateWindow()
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        printf("Couldn't create window.");
-        exit(1);
+        std::printf("Couldn't create window.");
+        std::exit(1);
     }
     SDL_GetCurrentDisplayMode(0, &ScreenDimension); // on failure W and H stay 0; nothing checks
     window = SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -75,18 +75,18 @@ void CreateWindow()
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN |
                                   SDL_WINDOW_INPUT_GRABBED);
     if (window == nullptr) {
-        printf("Couldn't create window");
-        exit(1);
+        std::printf("Couldn't create window");
+        std::exit(1);
     }
     useRenderer(SDL_CreateRenderer(window, -1,
                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                        SDL_RENDERER_TARGETTEXTURE));
     if (renderer == nullptr) {
-        printf("Couldn't create renderer.");
-        exit(1);
+        std::printf("Couldn't create renderer.");
+        std::exit(1);
     }
     if (TTF_Init() == -1) {
-        exit(1);
+        std::exit(1);
     }
     RobotoFont = TTF_OpenFont("Res/Roboto-Black.ttf", 50); // null: the size text is left out
 }
@@ -126,8 +126,8 @@ void MainLoop()
 
     pthread_t eventThread;
     if (pthread_create(&eventThread, nullptr, EventLoop, nullptr) != 0) {
-        printf("Couldn't create thread.");
-        exit(1);
+        std::printf("Couldn't create thread.");
+        std::exit(1);
     }
 
     const double minFrameInterval = 0.0;
@@ -236,8 +236,11 @@ void drawMAPSIZE()
         return;
     }
     char text[10];
-    snprintf(text, sizeof text, "%d", MAPSIZE.load());
-    // Alpha 0 as asked; this SDL_ttf draws solid text opaque whatever the alpha.
+    std::snprintf(text, sizeof text, "%d", MAPSIZE.load());
+    // Alpha 0, like every colour this program passes. Solid text keeps only
+    // the colour's red, green and blue (SDL_ttf 2.20 draws the glyphs opaque),
+    // so the number shows black; should a later SDL_ttf honour the alpha and
+    // hide it, 255 here brings it back.
     SDL_Surface* surface = TTF_RenderText_Solid(RobotoFont, text, SDL_Color{0, 0, 0, 0});
     if (surface == nullptr) {
         return;
@@ -368,7 +371,7 @@ static bool uploadCellRows(int first, int last, int n, int side, int width)
         fillPixelRow(reinterpret_cast<Uint32*>(pixelRow),
                      boardCells.data() + static_cast<size_t>(i) * n, n, side);
         for (int k = 1; k < side; ++k) {
-            memcpy(pixelRow + static_cast<size_t>(k) * pitch, pixelRow, rowBytes);
+            std::memcpy(pixelRow + static_cast<size_t>(k) * pitch, pixelRow, rowBytes);
         }
         to += static_cast<size_t>(side) * pitch;
     }
@@ -379,7 +382,7 @@ static bool uploadCellRows(int first, int last, int n, int side, int width)
 static bool cellRowChanged(int i, int n)
 {
     const size_t at = static_cast<size_t>(i) * n;
-    return memcmp(boardCells.data() + at, shownCells.data() + at, static_cast<size_t>(n)) != 0;
+    return std::memcmp(boardCells.data() + at, shownCells.data() + at, static_cast<size_t>(n)) != 0;
 }
 
 // Uploads the cell rows that differ from what the texture shows, in runs of

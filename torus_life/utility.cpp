@@ -92,18 +92,16 @@ static void reserveStepStorage(int n)
             packedStride = stride;
         }
     } catch (const std::bad_alloc&) {
-        // Without scratch storage there is no next generation: end, clearly.
-        std::fprintf(stderr, "Out of memory: cannot allocate the scratch grid.\n");
-        std::fflush(stdout);
-        std::_Exit(1);
+        // Without scratch storage there is no next generation.
+        failOutOfMemory("the scratch grid");
     }
 }
 
 static unsigned char* packedRow(int which)
 {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(packedStorage.data());
-    const uintptr_t aligned = (start + kRowAlign - 1) / kRowAlign * kRowAlign;
-    return reinterpret_cast<unsigned char*>(aligned) + static_cast<size_t>(which) * packedStride +
+    const size_t misalignment = reinterpret_cast<uintptr_t>(packedStorage.data()) % kRowAlign;
+    const size_t toAlignment = misalignment == 0 ? 0 : kRowAlign - misalignment;
+    return packedStorage.data() + toAlignment + static_cast<size_t>(which) * packedStride +
            kPackedLead;
 }
 
@@ -276,10 +274,12 @@ static AVX2_INLINE __m256i nextStatesAvx2(__m256i self, __m256i sum)
 #pragma GCC unroll 9
     for (int k = 0; k < 9; k++) {
         if (bornRule[k] != 0) {
-            born = _mm256_or_si256(born, _mm256_cmpeq_epi8(sum, _mm256_set1_epi8(k)));
+            born = _mm256_or_si256(born,
+                                   _mm256_cmpeq_epi8(sum, _mm256_set1_epi8(static_cast<char>(k))));
         }
         if (surviveRule[k] != 0) {
-            kept = _mm256_or_si256(kept, _mm256_cmpeq_epi8(sum, _mm256_set1_epi8(k + 1)));
+            kept = _mm256_or_si256(
+                kept, _mm256_cmpeq_epi8(sum, _mm256_set1_epi8(static_cast<char>(k + 1))));
         }
     }
     const __m256i one = _mm256_set1_epi8(1);

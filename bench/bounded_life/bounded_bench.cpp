@@ -43,7 +43,8 @@ static void Etape(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     const double cellules = static_cast<double>(n) * n;
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * cellules));
+    state.SetItemsProcessed(
+        static_cast<int64_t>(static_cast<double>(state.iterations()) * cellules));
     // Shown as seconds per cell: 950ps is 0.95 ns a cell and a generation.
     state.counters["per_cell"] = benchmark::Counter(
         cellules, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -14,6 +14,7 @@
 // before.
 #include "map.h"
 #include "render.h"
+#include "test_support.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -23,28 +24,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-// The repository root, where Res/ lies: three levels up from this file.
-static std::string repositoryRoot()
-{
-    std::string path = __FILE__;
-    for (int up = 0; up < 3; ++up) {
-        const size_t slash = path.find_last_of('/');
-        path = slash == std::string::npos ? "." : path.substr(0, slash);
-    }
-    return path;
-}
-
-static int renderDriverIndex(const char* name)
-{
-    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-        SDL_RendererInfo info;
-        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == name) {
-            return i;
-        }
-    }
-    return -1;
-}
 
 // Two random 35%-live boards of n x n cells, map[row][col] style.
 static std::vector<int> boardStorage[2];

@@ -119,7 +119,8 @@ class Fenetre : public ::testing::Test {
 
     Rgb pixel(int x, int y) const
     {
-        const auto* ligne = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+        const auto* ligne =
+            static_cast<const Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
         const Uint32 valeur = reinterpret_cast<const Uint32*>(ligne)[x];
         Uint8 r = 0;
         Uint8 g = 0;

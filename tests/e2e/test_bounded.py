@@ -218,7 +218,8 @@ class Window(BoundedCase):
                 self.assertEqual(done.returncode, 1, done.stderr)
                 self.assertEqual(done.stderr.decode(),
                                  "Taille du monde refusée : \"%s\" n'est pas un entier de 2 à 4096.\n"
-                                 % arg)
+                                 "Usage : bounded_life [N]   (N : nombre de cellules par côté, "
+                                 "de 2 à 4096)\n" % arg)
                 self.assertEqual(done.stdout, b"")
 
     def test_world_that_does_not_fit_in_memory(self):

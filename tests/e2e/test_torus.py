@@ -7,6 +7,7 @@ folder of its own as working directory, where "map.txt" lands.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -435,6 +436,69 @@ class ShippedImages(TorusCase):
                     want = over(column, px - right, py + 50, want)
                 self.assert_near(harness.png_pixel(img, px, py), want, (px, py))
         self.quit_with_x()
+
+
+def legend_layout():
+    """The legend's box in the background image and the images' sizes, as resgen's legend
+    module states them: {name: value}."""
+    path = os.path.join(SOURCE, "tools", "resgen", "legend.cpp")
+    with open(path) as f:
+        return {m.group(1): int(m.group(2))
+                for m in re.finditer(r"const int (\w+) = (\d+);", f.read())}
+
+
+class LegendOnShippedImages(TorusCase):
+    """The game's legend, from the repository's own Res/, on 1920x1080 and on the two screens
+    that leave it the least room (below): on side 1 the board is as wide as the screen is
+    high, and its one cell, made live, paints all of it black."""
+
+    KEY_GREEN = (28, 128, 68)
+    WORD_BLUE = (24, 40, 66)
+
+    def legend_box(self):
+        # The box scaled to the screen, as the background is stretched to it.
+        d = legend_layout()
+        sx = self.WIDTH / d["backgroundImageWidth"]
+        sy = self.HEIGHT / d["backgroundImageHeight"]
+        return (int(d["legendLeft"] * sx), int(d["legendTop"] * sy),
+                int((d["legendLeft"] + d["legendWidth"]) * sx),
+                int((d["legendTop"] + d["legendHeight"]) * sy))
+
+    def test_legend_shows_whole_beside_the_widest_board(self):
+        os.symlink(os.path.join(SOURCE, "Res"), os.path.join(self.cwd, "Res"))
+        self.run_torus(wait_for_menu=False)
+        harness.wait_until(lambda: harness.pixel(self.x, 0, 0) == WHITE)
+        self.keys(*["Down"] * 19)
+        self.keys("space")
+        side = self.HEIGHT
+        x0 = self.WIDTH // 2 - side // 2
+        self.click(x0 + side // 2, side // 2)
+        self.wait_for_pixel((x0 + side // 2, side // 2), BLACK, "the live cell")
+        img = self.shot_when(lambda img: harness.png_pixel(img, x0 + 5, 5) == BLACK)
+        left, top, right, bottom = self.legend_box()
+        self.assertGreater(left, 150, "the legend starts right of the 150-pixel column")
+        self.assertLess(right, x0, "the legend ends left of the board")
+
+        def near(got, want):
+            return max(abs(g - w) for g, w in zip(got, want)) <= 24
+
+        pixels = [harness.png_pixel(img, px, py)
+                  for py in range(top, bottom) for px in range(left, right)]
+        keys = sum(near(p, self.KEY_GREEN) for p in pixels)
+        words = sum(near(p, self.WORD_BLUE) for p in pixels)
+        # Five lines of lettering: hundreds of pixels of each colour, whatever the scale.
+        self.assertGreater(keys, 60, "green key names in the legend's box")
+        self.assertGreater(words, 150, "blue words in the legend's box")
+        self.assertNotIn(BLACK, pixels, "the board reaches into the legend")
+        self.quit_with_x()
+
+
+class LegendOn1920x1200(LegendOnShippedImages):
+    WIDTH, HEIGHT = 1920, 1200
+
+
+class LegendOn1366x768(LegendOnShippedImages):
+    WIDTH, HEIGHT = 1366, 768
 
 
 class SmallScreen(TorusCase):

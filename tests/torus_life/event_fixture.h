@@ -43,8 +43,8 @@ class EventQueue : public ::testing::Test {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldDir = cwd;
-        char pattern[] = "/tmp/torus_event_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = ::testing::TempDir() + "torus_event_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }

@@ -1,6 +1,7 @@
 // The menu and game bindings, driven through SDL's real event queue.
 #include "gest_event.h"
 
+#include "click_cases.h"
 #include "event_fixture.h"
 #include "grid_picture.h"
 #include "map.h"
@@ -159,28 +160,17 @@ class GameScreen : public EventQueue {
     }
 };
 
-struct ClickCase {
-    int size;
-    int x, y;
-    int row, col; // -1: off the board
-};
-
 TEST_F(GameScreen, LeftClickTogglesTheCellUnderThePointer)
 {
-    // 1920x1080: side 20 has 54-pixel cells from x 420; side 23 has 46-pixel
-    // cells from x 431 and a 22-pixel strip below the board.
-    const ClickCase cases[] = {
-        {20, 420, 0, 0, 0},      {20, 1499, 1079, 19, 19}, {20, 419, 500, -1, -1},
-        {20, 1500, 500, -1, -1}, {20, 474, 54, 1, 1},      {20, 960, 540, 10, 10},
-    };
-    for (const ClickCase& c : cases) {
-        SCOPED_TRACE("click at " + std::to_string(c.x) + "," + std::to_string(c.y));
-        MAPSIZE.store(c.size);
+    for (const ClickCase& c : clickCases1920x1080) {
+        SCOPED_TRACE("n=" + std::to_string(c.n) + ": click at " + std::to_string(c.x) + "," +
+                     std::to_string(c.y));
+        MAPSIZE.store(c.n);
         initMap();
         pushClick(c.x, c.y);
         gestGame();
-        Picture expected(c.size, std::string(c.size, '.'));
-        if (c.row >= 0) {
+        Picture expected(c.n, std::string(c.n, '.'));
+        if (c.onBoard) {
             expected[c.row][c.col] = '#';
         }
         EXPECT_EQ(currentPicture(), expected);

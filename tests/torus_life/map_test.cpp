@@ -39,8 +39,8 @@ class MapFile : public ::testing::Test {
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/torus_map_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = ::testing::TempDir() + "torus_map_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         MAPSIZE.store(20);
     }

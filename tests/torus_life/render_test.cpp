@@ -3,6 +3,7 @@
 // one filled square per live cell on the software and OpenGL renderers.
 #include "map.h"
 #include "render.h"
+#include "test_support.h"
 #include "utility.h"
 
 #include <SDL.h>
@@ -28,24 +29,8 @@ const Uint32 yellow = 0xFFE0E020;
 std::string hex(Uint32 v)
 {
     char text[16];
-    snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
     return text;
-}
-
-// The repository root, for Res/: given by the build, or found from this
-// file's own path (tests/torus_life/render_test.cpp).
-std::string sourceRoot()
-{
-#ifdef LIFE_SOURCE_DIR
-    return LIFE_SOURCE_DIR;
-#else
-    std::string path = __FILE__;
-    for (int up = 0; up < 3; ++up) {
-        const size_t slash = path.find_last_of('/');
-        path = slash == std::string::npos ? "." : path.substr(0, slash);
-    }
-    return path;
-#endif
 }
 
 // Points the render module's globals at a software renderer over a W x H
@@ -344,13 +329,7 @@ class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<
         if (driver == nullptr || std::string(driver) == "dummy") {
             return false;
         }
-        int index = -1;
-        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-            SDL_RendererInfo info;
-            if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {
-                index = i;
-            }
-        }
+        const int index = renderDriverIndex("opengl");
         if (index < 0) {
             return false;
         }
@@ -646,7 +625,7 @@ class DrawSizeText : public Render {
     {
         Render::SetUp();
         ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
-        const std::string path = sourceRoot() + "/Res/Roboto-Black.ttf";
+        const std::string path = repositoryRoot() + "/Res/Roboto-Black.ttf";
         font = TTF_OpenFont(path.c_str(), 50);
         if (font == nullptr) {
             GTEST_SKIP() << path << " is missing (scripts/setup.sh copies it)";
@@ -697,8 +676,8 @@ TEST_F(DrawSizeText, BlackDigitsCentredWithTheirTopAboveFiveSixthsOfH)
                 const SDL_Point point{x, y};
                 bool inked = false;
                 if (SDL_PointInRect(&point, &box)) {
-                    const Uint8* row =
-                        static_cast<const Uint8*>(glyphs->pixels) + (y - box.y) * glyphs->pitch;
+                    const Uint8* row = static_cast<const Uint8*>(glyphs->pixels) +
+                                       static_cast<ptrdiff_t>(y - box.y) * glyphs->pitch;
                     inked = row[x - box.x] != 0;
                 }
                 ink += inked;

@@ -1,6 +1,7 @@
 // Neighbour count, generation step and board geometry of the torus.
 #include "utility.h"
 
+#include "click_cases.h"
 #include "grid_picture.h"
 #include "map.h"
 
@@ -447,26 +448,9 @@ TEST(BoardGeometry, LaysTheBoardOutOnTheDisplay)
     }
 }
 
-struct PickCase {
-    int n, x, y;
-    bool onBoard;
-    int row, col;
-};
-
 TEST(BoardGeometry, PicksTheCellUnderAClickOn1920x1080)
 {
-    const PickCase cases[] = {
-        {20, 420, 0, true, 0, 0},     {20, 1499, 1079, true, 19, 19},
-        {20, 419, 500, false, 0, 0},  {20, 1500, 500, false, 0, 0},
-        {20, 473, 53, true, 0, 0},    {20, 474, 54, true, 1, 1},
-        {20, 960, 540, true, 10, 10}, {20, 0, 0, false, 0, 0},
-        {23, 431, 0, true, 0, 0},     {23, 1488, 1057, true, 22, 22},
-        {23, 431, 1058, false, 0, 0}, {23, 1000, 1079, false, 0, 0},
-        {23, 430, 10, false, 0, 0},   {23, 1489, 10, false, 0, 0},
-        {1080, 420, 0, true, 0, 0},   {1080, 1499, 1079, true, 1079, 1079},
-        {1, 420, 1079, true, 0, 0},   {1, 1500, 0, false, 0, 0},
-    };
-    for (const PickCase& c : cases) {
+    for (const ClickCase& c : clickCases1920x1080) {
         SCOPED_TRACE("n=" + std::to_string(c.n) + " at (" + std::to_string(c.x) + ", " +
                      std::to_string(c.y) + ")");
         int row = -1;

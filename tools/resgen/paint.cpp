@@ -11,8 +11,8 @@
 
 void fail(const std::string& what)
 {
-    fprintf(stderr, "resgen: %s\n", what.c_str());
-    exit(1);
+    std::fprintf(stderr, "resgen: %s\n", what.c_str());
+    std::exit(1);
 }
 
 float clamp01(float v)
@@ -53,7 +53,8 @@ void blendPixel(SDL_Surface* s, int x, int y, SDL_Color c, float cover)
     if (x < 0 || y < 0 || x >= s->w || y >= s->h || a <= 0.0f) {
         return;
     }
-    Uint8* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    Uint8* p = static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch +
+               static_cast<ptrdiff_t>(x) * 4;
     float da = p[3] / 255.0f * (1.0f - a);
     float oa = a + da;
     const Uint8 src[3] = {c.r, c.g, c.b};
@@ -106,7 +107,8 @@ static Uint8 alphaAt(const SDL_Surface* s, int x, int y)
     return static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4 + 3];
 }
 
-Mask textMask(TTF_Font* font, const char* text, int& w, int& h)
+// The text drawn in white as RGBA, or the run fails.
+static SDL_Surface* renderedText(TTF_Font* font, const char* text)
 {
     SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, text, SDL_Color{255, 255, 255, 255});
     if (rendered == nullptr) {
@@ -117,6 +119,48 @@ Mask textMask(TTF_Font* font, const char* text, int& w, int& h)
     if (s == nullptr) {
         fail(std::string("cannot convert the text surface: ") + SDL_GetError());
     }
+    return s;
+}
+
+Mask lineMask(TTF_Font* font, const char* text, int& w, int& h)
+{
+    SDL_Surface* s = renderedText(font, text);
+    w = s->w;
+    h = s->h;
+    Mask m = alphaMask(s);
+    SDL_FreeSurface(s);
+    return m;
+}
+
+Mask arrowMask(int w, int h, float cx, float cy, float len, int dx, int dy)
+{
+    const float head = len * 0.5f, headHalf = len * 0.42f, shaftHalf = len * 0.13f;
+    const int samples = 4; // per side of a pixel: the edges are anti-aliased by supersampling
+    Mask m(static_cast<size_t>(w) * h);
+    for (int py = 0; py < h; py++) {
+        for (int px = 0; px < w; px++) {
+            int inside = 0;
+            for (int sy = 0; sy < samples; sy++) {
+                for (int sx = 0; sx < samples; sx++) {
+                    float x = px + (sx + 0.5f) / samples - cx;
+                    float y = py + (sy + 0.5f) / samples - cy;
+                    float u = x * dx + y * dy;            // along the arrow, 0 at its middle
+                    float v = std::fabs(x * dy - y * dx); // across it
+                    float tip = len / 2.0f;
+                    bool inShaft = u >= -tip && u <= tip - head && v <= shaftHalf;
+                    bool inHead = u >= tip - head && u <= tip && v <= headHalf * (tip - u) / head;
+                    inside += inShaft || inHead;
+                }
+            }
+            m[py * w + px] = inside / static_cast<float>(samples * samples);
+        }
+    }
+    return m;
+}
+
+Mask textMask(TTF_Font* font, const char* text, int& w, int& h)
+{
+    SDL_Surface* s = renderedText(font, text);
     int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
     for (int y = 0; y < s->h; y++) {
         for (int x = 0; x < s->w; x++) {
@@ -203,6 +247,16 @@ void paintMask(SDL_Surface* s, const Mask& m, int dx, int dy, SDL_Color top, SDL
     }
 }
 
+void paintMaskAt(SDL_Surface* s, const Mask& m, int mw, int x, int y, SDL_Color c)
+{
+    const int mh = static_cast<int>(m.size()) / mw;
+    for (int j = 0; j < mh; j++) {
+        for (int i = 0; i < mw; i++) {
+            blendPixel(s, x + i, y + j, c, m[j * mw + i]);
+        }
+    }
+}
+
 Mask alphaMask(const SDL_Surface* s)
 {
     Mask m(static_cast<size_t>(s->w) * s->h);
@@ -216,10 +270,48 @@ Mask alphaMask(const SDL_Surface* s)
 
 void composeOver(SDL_Surface* dst, const SDL_Surface* src)
 {
+    composeOverAt(dst, src, 0, 0);
+}
+
+void composeOverAt(SDL_Surface* dst, const SDL_Surface* src, int dx, int dy)
+{
     for (int y = 0; y < src->h; y++) {
-        const Uint8* p = static_cast<const Uint8*>(src->pixels) + y * src->pitch;
+        const Uint8* p =
+            static_cast<const Uint8*>(src->pixels) + static_cast<ptrdiff_t>(y) * src->pitch;
         for (int x = 0; x < src->w; x++, p += 4) {
-            blendPixel(dst, x, y, SDL_Color{p[0], p[1], p[2], p[3]}, 1.0f);
+            blendPixel(dst, dx + x, dy + y, SDL_Color{p[0], p[1], p[2], p[3]}, 1.0f);
+        }
+    }
+}
+
+// The four bytes of pixel (x, y) of an RGBA image.
+static Uint8* pixelAt(SDL_Surface* s, int x, int y)
+{
+    return static_cast<Uint8*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch +
+           static_cast<ptrdiff_t>(x) * 4;
+}
+
+void sharpAtHalfSize(SDL_Surface* s)
+{
+    for (int y = 0; y + 1 < s->h; y += 2) {
+        for (int x = 0; x + 1 < s->w; x += 2) {
+            Uint8* const block[4] = {pixelAt(s, x, y), pixelAt(s, x + 1, y), pixelAt(s, x, y + 1),
+                                     pixelAt(s, x + 1, y + 1)};
+            // Averaged with alpha as weight, so transparent pixels lend no colour.
+            float sum[4] = {0, 0, 0, 0};
+            for (const Uint8* p : block) {
+                for (int c = 0; c < 3; c++) {
+                    sum[c] += static_cast<float>(p[c] * p[3]);
+                }
+                sum[3] += p[3];
+            }
+            Uint8 mean[4] = {0, 0, 0, static_cast<Uint8>(std::lround(sum[3] / 4.0f))};
+            for (int c = 0; c < 3 && sum[3] > 0; c++) {
+                mean[c] = static_cast<Uint8>(std::lround(sum[c] / sum[3]));
+            }
+            for (Uint8* p : block) {
+                std::copy(mean, mean + 4, p);
+            }
         }
     }
 }
@@ -230,6 +322,6 @@ void savePng(SDL_Surface* s, const std::string& folder, const char* name)
     if (IMG_SavePNG(s, path.c_str()) != 0) {
         fail("cannot write " + path + ": " + IMG_GetError());
     }
-    printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
+    std::printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
     SDL_FreeSurface(s);
 }

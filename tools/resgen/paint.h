@@ -44,6 +44,15 @@ Mask triangleMask(int w, int h, float x, float cy, float tw, float th);
 // size goes to w and h. Fails the run when the text cannot be drawn or has no ink.
 Mask textMask(TTF_Font* font, const char* text, int& w, int& h);
 
+// The whole line of text as TTF_RenderUTF8_Blended draws it, not cropped: w is its advance,
+// h the font's height, and the baseline lies TTF_FontAscent pixels below the top, so pieces
+// of one line drawn side by side share their baseline. Fails the run as textMask does.
+Mask lineMask(TTF_Font* font, const char* text, int& w, int& h);
+
+// An image-sized mask of an arrow len pixels long from tail to tip, centred on (cx, cy),
+// pointing along (dx, dy), one of the four axis directions: a shaft and a triangular head.
+Mask arrowMask(int w, int h, float cx, float cy, float len, int dx, int dy);
+
 // Copies the sw by sh mask src into the dw-wide mask dst with its corner at (dx, dy),
 // keeping the larger coverage where they overlap.
 void stampMask(Mask& dst, int dw, const Mask& src, int sw, int sh, int dx, int dy);
@@ -60,11 +69,23 @@ Mask blurred(const Mask& src, int w, int radius);
 void paintMask(SDL_Surface* s, const Mask& m, int dx, int dy, SDL_Color top, SDL_Color bottom,
                int y0, int y1);
 
+// Paints the mw-wide mask m (any size) in colour c with its top-left corner at (x, y) of s;
+// what falls outside s is skipped.
+void paintMaskAt(SDL_Surface* s, const Mask& m, int mw, int x, int y, SDL_Color c);
+
 // The alpha of every pixel of an RGBA image, as a mask.
 Mask alphaMask(const SDL_Surface* s);
 
 // Lays the RGBA image src over dst, both of one size.
 void composeOver(SDL_Surface* dst, const SDL_Surface* src);
+
+// Lays the RGBA image src over dst with its corner at (dx, dy); what falls outside is skipped.
+void composeOverAt(SDL_Surface* dst, const SDL_Surface* src, int dx, int dy);
+
+// Averages every 2 x 2 block of s (even sizes) and writes the average back to its four pixels:
+// an image drawn at twice the size it is shown at then shows the same anti-aliased picture
+// whether the renderer samples the nearest pixel or filters.
+void sharpAtHalfSize(SDL_Surface* s);
 
 // Writes s as folder/name with IMG_SavePNG and frees it; fails the run when it cannot.
 void savePng(SDL_Surface* s, const std::string& folder, const char* name);

@@ -1,6 +1,8 @@
-// resgen: draws the four images that torus_life loads from Res/ (title, play button, column,
-// background) pixel by pixel, with SDL_ttf for the lettering, and saves them as PNG.
-// scripts/make_res.sh builds and runs it; usage: resgen <output-folder> <font.ttf>.
+// resgen: draws the four images that torus_life loads from Res/ (title, play button with the
+// menu's keys, column, background with the game's keys) pixel by pixel, with SDL_ttf for the
+// lettering, and saves them as PNG; given an icon folder, also the two programs' icons.
+// scripts/make_res.sh builds and runs it: resgen <output-folder> <font.ttf> [<icon-folder>].
+#include "legend.h"
 #include "paint.h"
 
 #include <algorithm>
@@ -46,15 +48,66 @@ static SDL_Surface* drawTitle(TTF_Font* font)
     return s;
 }
 
-// A green pill with a play triangle and "PLAY" in white, at twice the size the menu shows it.
-static SDL_Surface* drawPlayButton(TTF_Font* font)
+// The menu's colours for lettering: keys in the glider's green, words in the title's blue.
+static const SDL_Color keyColour{28, 128, 68, 255};
+static const SDL_Color wordColour{24, 40, 66, 255};
+
+// Paints text with its line's top at (x, top) when draw is set; returns its advance either
+// way, so a line can be measured before it is drawn.
+static int drawWords(SDL_Surface* s, TTF_Font* font, const char* text, int x, int top, SDL_Color c,
+                     bool draw)
 {
-    const int w = 380, h = 128;
-    const float cx = w / 2.0f, cy = 58.0f, hw = 180.0f, hh = 50.0f;
+    int w = 0, h = 0;
+    Mask m = lineMask(font, text, w, h);
+    if (draw) {
+        paintMaskAt(s, m, w, x, top, c);
+    }
+    return w;
+}
+
+// An arrow key's glyph (the font has none): an arrow as tall as a capital letter, standing on
+// the line's baseline, pointing along (dx, dy). Returns its advance, a little space included.
+static int drawArrowGlyph(SDL_Surface* s, TTF_Font* font, int x, int top, int dx, int dy,
+                          SDL_Color c, bool draw)
+{
+    const int em = TTF_FontHeight(font) * 100 / 117; // Roboto's line is 1.17 em high
+    const float len = em * 0.72f;                    // about a capital's height
+    const int box = static_cast<int>(len) + 2;
+    if (draw) {
+        const float baseline = static_cast<float>(top + TTF_FontAscent(font));
+        Mask m = arrowMask(box, box, box / 2.0f, box / 2.0f, len, dx, dy);
+        paintMaskAt(s, m, box, x, static_cast<int>(std::lround(baseline - len / 2.0f - box / 2.0f)),
+                    c);
+    }
+    return box + em / 8;
+}
+
+// "↑ Up / ↓ Down: cells per side · x: quit" with its top at (x, top); returns its width.
+static int drawMenuHint(SDL_Surface* s, TTF_Font* font, int x, int top, bool draw)
+{
+    int at = x;
+    at += drawArrowGlyph(s, font, at, top, 0, -1, keyColour, draw);
+    at += drawWords(s, font, "Up", at, top, keyColour, draw);
+    at += drawWords(s, font, " / ", at, top, wordColour, draw);
+    at += drawArrowGlyph(s, font, at, top, 0, 1, keyColour, draw);
+    at += drawWords(s, font, "Down", at, top, keyColour, draw);
+    at += drawWords(s, font, ": cells per side  \u00b7  ", at, top, wordColour, draw);
+    at += drawWords(s, font, "x", at, top, keyColour, draw);
+    at += drawWords(s, font, ": quit", at, top, wordColour, draw);
+    return at - x;
+}
+
+// The menu's prompt, at twice the size the menu shows it: a green pill reading
+// "PRESS ANY KEY" (no play symbol: a click does nothing there) above the line with the
+// other keys. Painted at full size, then made sharp at half size.
+static SDL_Surface* drawPlayButton(TTF_Font* labelFont, TTF_Font* hintFont)
+{
+    const int w = 800, h = 160;
+    const float cx = w / 2.0f, cy = 44.0f, hw = 220.0f, hh = 38.0f;
     SDL_Surface* s = newImage(w, h);
 
     Mask body = roundRectMask(w, h, cx, cy, hw, hh, hh);
-    const SDL_Color shadow{0, 0, 0, 100}, rim{20, 92, 50, 255};
+    const SDL_Color shadow{0, 0, 0, 90}, rim{20, 92, 50, 255};
     paintMask(s, blurred(body, w, 4), 0, 6, shadow, shadow, 0, h);
     paintMask(s, body, 0, 0, rim, rim, 0, h);
     Mask face = roundRectMask(w, h, cx, cy, hw - 4, hh - 4, hh - 4);
@@ -65,16 +118,22 @@ static SDL_Surface* drawPlayButton(TTF_Font* font)
               static_cast<int>(cy - hh), static_cast<int>(cy));
 
     int lw = 0, lh = 0;
-    Mask label = textMask(font, "PLAY", lw, lh);
-    const float triH = lh * 1.1f, triW = triH * 0.86f, space = lh * 0.45f;
-    const float gx = cx - (triW + space + lw) / 2.0f;
-    Mask content = triangleMask(w, h, gx, cy, triW, triH);
-    stampMask(content, w, label, lw, lh, static_cast<int>(std::lround(gx + triW + space)),
+    Mask label = textMask(labelFont, "PRESS ANY KEY", lw, lh);
+    Mask content(static_cast<size_t>(w) * h);
+    stampMask(content, w, label, lw, lh, static_cast<int>(std::lround(cx - lw / 2.0f)),
               static_cast<int>(std::lround(cy - lh / 2.0f)));
     const SDL_Color engraved{0, 60, 24, 130};
     paintMask(s, blurred(content, w, 2), 0, 3, engraved, engraved, 0, h);
     paintMask(s, content, 0, 0, SDL_Color{255, 255, 255, 255}, SDL_Color{224, 246, 230, 255},
               static_cast<int>(cy - lh / 2.0f), static_cast<int>(cy + lh / 2.0f));
+
+    const int hintTop = 98;
+    const int hintWidth = drawMenuHint(s, hintFont, 0, hintTop, false);
+    if (hintWidth > w || hintTop + TTF_FontHeight(hintFont) > h) {
+        fail("the menu's key line does not fit the play button image");
+    }
+    drawMenuHint(s, hintFont, (w - hintWidth) / 2, hintTop, true);
+    sharpAtHalfSize(s);
     return s;
 }
 
@@ -175,7 +234,7 @@ static void drawVolute(SDL_Surface* s, float cx, float cy, float r, bool left)
 // so the parts cut off beyond the screen are plain stone.
 static SDL_Surface* drawColumn()
 {
-    const int w = 150, h = 1180;
+    const int w = columnImageWidth, h = 1180;
     const float half = w / 2.0f;
     SDL_Surface* s = newImage(w, h);
     drawShaft(s, 112, h - 112, 47.0f);
@@ -206,10 +265,67 @@ static SDL_Surface* drawColumn()
     return framed;
 }
 
-// A calm sky: pale blue at the top to a light grey-white below, brightest behind the board.
-static SDL_Surface* drawBackground()
+// "key: words" with the key in green; returns its width, and the width of "key: " in indent.
+static int drawKeyLine(SDL_Surface* s, TTF_Font* font, const char* key, const char* words, int x,
+                       int top, bool draw, int* indent)
 {
-    const int w = 1920, h = 1080;
+    const int keyWidth = drawWords(s, font, key, x, top, keyColour, draw);
+    *indent = keyWidth + drawWords(s, font, ": ", x, top, wordColour, false);
+    return keyWidth + drawWords(s, font, words, x + keyWidth, top, wordColour, draw);
+}
+
+// The game's keys, one per line, with "map.txt" under "save to" so the box stays narrow.
+// Returns the widest line, so the caller can check the fit before anything is drawn.
+static int drawGameKeys(SDL_Surface* s, TTF_Font* font, int x, int top, int pitch, bool draw)
+{
+    int indent = 0, widest = 0;
+    widest = std::max(widest, drawKeyLine(s, font, "click", ": cell", x, top, draw, &indent));
+    top += pitch;
+    widest = std::max(widest, drawKeyLine(s, font, "Right", ": step", x, top, draw, &indent));
+    top += pitch;
+    widest = std::max(widest, drawKeyLine(s, font, "s", ": save to", x, top, draw, &indent));
+    top += pitch;
+    widest =
+        std::max(widest, indent + drawWords(s, font, "map.txt", x + indent, top, wordColour, draw));
+    top += pitch;
+    widest = std::max(widest, drawKeyLine(s, font, "x", ": quit", x, top, draw, &indent));
+    return widest;
+}
+
+// The legend of the game's keys on a frosted card, painted in a picture of the legend's own
+// box, so nothing of it can spill out of that box.
+static SDL_Surface* drawLegend(TTF_Font* font)
+{
+    const int w = legendWidth, h = legendHeight, inset = 4, pad = 8;
+    const int pitch = TTF_FontHeight(font) + 2;
+    const int lines = 5;
+    SDL_Surface* s = newImage(w, h);
+    const float cx = w / 2.0f, cy = h / 2.0f;
+    const float hw = w / 2.0f - inset, hh = h / 2.0f - inset;
+    Mask card = roundRectMask(w, h, cx, cy, hw, hh, 10.0f);
+    const SDL_Color shadow{20, 30, 50, 50};
+    paintMask(s, blurred(card, w, 1), 1, 2, shadow, shadow, 0, h);
+    paintMask(s, card, 0, 0, SDL_Color{120, 140, 170, 120}, SDL_Color{120, 140, 170, 120}, 0, h);
+    Mask inside = roundRectMask(w, h, cx, cy, hw - 1, hh - 1, 9.0f);
+    paintMask(s, inside, 0, 0, SDL_Color{255, 255, 255, 200}, SDL_Color{246, 249, 252, 200}, inset,
+              h - inset);
+
+    // The block of lines centred on the card, with at least pad pixels of card around it.
+    const int widest = drawGameKeys(s, font, 0, 0, pitch, false);
+    const int textLeft = (w - widest) / 2;
+    const int textTop = (h - lines * pitch + 2) / 2;
+    if (textLeft < inset + pad || textTop < inset + pad / 2) {
+        fail("the game's key legend does not fit its box");
+    }
+    drawGameKeys(s, font, textLeft, textTop, pitch, true);
+    return s;
+}
+
+// A calm sky: pale blue at the top to a light grey-white below, brightest behind the board,
+// with the legend of the keys in the band between the left column and the board.
+static SDL_Surface* drawBackground(TTF_Font* legendFont)
+{
+    const int w = backgroundImageWidth, h = backgroundImageHeight;
     SDL_Surface* s = newImage(w, h);
     const SDL_Color top{200, 218, 234, 255}, bottom{234, 237, 236, 255}, glow{250, 251, 250, 255};
     for (int y = 0; y < h; y++) {
@@ -220,7 +336,80 @@ static SDL_Surface* drawBackground()
             blendPixel(s, x, y, mixColor(c, glow, g), 1.0f);
         }
     }
+    SDL_Surface* legend = drawLegend(legendFont);
+    composeOverAt(s, legend, legendLeft, legendTop);
+    SDL_FreeSurface(legend);
     return s;
+}
+
+// A rounded square tile of side 256, the base of both icons.
+static Mask iconTile(int side)
+{
+    return roundRectMask(side, side, side / 2.0f, side / 2.0f, side / 2.0f - 8, side / 2.0f - 8,
+                         40.0f);
+}
+
+static const char* const iconGlider[5] = {".....", "..#..", "...#.", ".###.", "....."};
+
+// torus_life's icon: the title's green glider on a deep blue tile.
+static SDL_Surface* drawTorusIcon()
+{
+    const int side = 256;
+    SDL_Surface* s = newImage(side, side);
+    Mask tile = iconTile(side);
+    paintMask(s, blurred(tile, side, 3), 0, 4, SDL_Color{0, 0, 0, 80}, SDL_Color{0, 0, 0, 80}, 0,
+              side);
+    paintMask(s, tile, 0, 0, SDL_Color{48, 78, 120, 255}, SDL_Color{14, 26, 46, 255}, 8, side - 8);
+    const float cell = 40.0f, origin = side / 2.0f - 2.5f * cell;
+    for (int r = 0; r < 5; r++) {
+        for (int c = 0; c < 5; c++) {
+            Mask square =
+                roundRectMask(side, side, origin + cell * (c + 0.5f), origin + cell * (r + 0.5f),
+                              cell * 0.42f, cell * 0.42f, cell * 0.12f);
+            if (iconGlider[r][c] == '#') {
+                paintMask(s, square, 0, 0, SDL_Color{80, 196, 118, 255},
+                          SDL_Color{28, 128, 68, 255}, static_cast<int>(origin + cell * r),
+                          static_cast<int>(origin + cell * (r + 1)));
+            } else {
+                paintMask(s, square, 0, 0, SDL_Color{255, 255, 255, 28},
+                          SDL_Color{255, 255, 255, 28}, 0, side);
+            }
+        }
+    }
+    return s;
+}
+
+// bounded_life's icon: its own window in small, white squares on the dark blue grid, black
+// for the live cells of a glider.
+static SDL_Surface* drawBoundedIcon()
+{
+    const int side = 256;
+    SDL_Surface* s = newImage(side, side);
+    Mask tile = iconTile(side);
+    paintMask(s, blurred(tile, side, 3), 0, 4, SDL_Color{0, 0, 0, 80}, SDL_Color{0, 0, 0, 80}, 0,
+              side);
+    const SDL_Color grid{0, 16, 158, 255};
+    paintMask(s, tile, 0, 0, grid, grid, 0, side);
+    const float pitch = 40.0f, square = 34.0f, origin = side / 2.0f - 2.5f * pitch;
+    for (int r = 0; r < 5; r++) {
+        for (int c = 0; c < 5; c++) {
+            Mask m = roundRectMask(side, side, origin + pitch * (c + 0.5f),
+                                   origin + pitch * (r + 0.5f), square / 2, square / 2, 2.0f);
+            const SDL_Color colour =
+                iconGlider[r][c] == '#' ? SDL_Color{0, 0, 0, 255} : SDL_Color{255, 255, 255, 255};
+            paintMask(s, m, 0, 0, colour, colour, 0, side);
+        }
+    }
+    return s;
+}
+
+static void makeFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        fail("cannot create the folder " + folder + ": " + error.message());
+    }
 }
 
 static TTF_Font* openFont(const char* path, int points)
@@ -234,27 +423,31 @@ static TTF_Font* openFont(const char* path, int points)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: resgen <output-folder> <font.ttf>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: resgen <output-folder> <font.ttf> [<icon-folder>]\n");
         return 1;
     }
-    std::string folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        fail("cannot create the folder " + folder + ": " + error.message());
-    }
+    const std::string folder = argv[1];
+    makeFolder(folder);
     if (TTF_Init() != 0) {
         fail(std::string("cannot start SDL_ttf: ") + TTF_GetError());
     }
     TTF_Font* titleFont = openFont(argv[2], 122);
-    TTF_Font* buttonFont = openFont(argv[2], 64);
+    TTF_Font* labelFont = openFont(argv[2], 44); // the play button's, at twice its size
+    TTF_Font* hintFont = openFont(argv[2], 36);
+    TTF_Font* legendFont = openFont(argv[2], legendFontPoints);
     savePng(drawTitle(titleFont), folder, "title.png");
-    savePng(drawPlayButton(buttonFont), folder, "playButton.png");
+    savePng(drawPlayButton(labelFont, hintFont), folder, "playButton.png");
     savePng(drawColumn(), folder, "column.png");
-    savePng(drawBackground(), folder, "background.png");
-    TTF_CloseFont(titleFont);
-    TTF_CloseFont(buttonFont);
+    savePng(drawBackground(legendFont), folder, "background.png");
+    if (argc == 4) {
+        makeFolder(argv[3]);
+        savePng(drawTorusIcon(), argv[3], "torus_life.png");
+        savePng(drawBoundedIcon(), argv[3], "bounded_life.png");
+    }
+    for (TTF_Font* font : {titleFont, labelFont, hintFont, legendFont}) {
+        TTF_CloseFont(font);
+    }
     TTF_Quit();
     return 0;
 }

@@ -1,0 +1,202 @@
+"""Makes the README's pictures with the end-to-end harness: each program on a private Xvfb
+server, in a temporary folder, and every picture taken once the screen shows what it should,
+never after a fixed sleep. Run through scripts/screenshots.sh, which builds the programs and
+passes their paths:
+
+    screenshots.py TORUS_LIFE BOUNDED_LIFE DOCS_DIR RES_DIR
+
+(LIFE_XHELPER names the built xhelper, as for the tests.)
+"""
+
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+SAVED = "Saved map to map.txt"
+
+# torus_life at side 40: a glider near the top-right corner and an R-pentomino in the middle,
+# as (row, column), shown 30 generations on.
+TORUS_SIDE = 40
+TORUS_CELLS = [(2, 27), (3, 28), (4, 26), (4, 27), (4, 28),
+               (21, 17), (21, 18), (22, 16), (22, 17), (23, 17)]
+TORUS_STEPS = 30
+
+# The level bounded_life loads for its picture.
+LEVEL = """20
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 1 1 0 0
+0 1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 1 1 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 1 1 1 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 1 1 1 0 0 0 0 0 0 0 0 1 0 0 0 0
+0 0 0 1 1 1 0 0 0 0 0 0 0 0 1 0 1 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 1 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+"""
+
+
+def fail(message, program=None):
+    sys.exit("screenshots: " + message + ("\n" + program.describe() if program else ""))
+
+
+def wait_or_fail(predicate, message, program):
+    if not harness.wait_until(predicate):
+        fail(message, program)
+
+
+def shot_when(x, scratch, matches, message, program):
+    """Screenshots into scratch until matches(img) holds; returns that picture's path."""
+    path = os.path.join(scratch, "shot.png")
+
+    def take():
+        harness.screenshot(x, path)
+        return matches(harness.read_png(path))
+
+    wait_or_fail(take, message, program)
+    return path
+
+
+def torus_board(width, height, side):
+    """(cell, left) of the torus board: square cells of height // side pixels, the board
+    centred across the screen, as the program lays it out."""
+    cell = height // side
+    return cell, width // 2 - cell * side // 2
+
+
+def read_map(folder):
+    """The live cells of the map file in folder, as a set of (row, column)."""
+    with open(os.path.join(folder, "map.txt")) as f:
+        rows = [line.split() for line in f]
+    return {(r, c) for r, row in enumerate(rows) for c, v in enumerate(row) if v == "1"}, len(rows)
+
+
+def torus_pictures(torus, docs, res, scratch):
+    width, height = 1920, 1080
+    x = harness.start_xvfb(width, height)
+    folder = os.path.join(scratch, "torus")
+    os.mkdir(folder)
+    shutil.copytree(res, os.path.join(folder, "Res"))
+    p = harness.start_program(x, [torus], folder)
+    try:
+        # The menu's first frame: the white fill over the server's black screen.
+        wait_or_fail(lambda: harness.pixel(x, 0, 0) == WHITE, "no menu frame", p)
+        harness.find_window(x, pid=p.pid)
+
+        # Side 40. The menu prints nothing, so the picture is taken once the size text has
+        # changed from 20 and holds still over two screenshots; the game below proves 40.
+        def size_text(img):
+            return bytes(img.rgb[3 * (height * 3 // 4) * width:3 * (height * 5 // 6) * width])
+
+        first = os.path.join(scratch, "first.png")
+        harness.screenshot(x, first)
+        twenty = size_text(harness.read_png(first))
+        harness.xdotool(x, "key", "--delay", 20, *["Up"] * (TORUS_SIDE - 20))
+        last = [twenty]
+
+        def menu_settled(img):
+            text = size_text(img)
+            settled = text == last[-1] and text != twenty
+            last.append(text)
+            return settled
+
+        shutil.copy(shot_when(x, scratch, menu_settled, "the menu never showed the new side", p),
+                    os.path.join(docs, "torus_menu.png"))
+
+        # The game: the cells clicked, the generations stepped, then a save whose file says
+        # what the board must show.
+        harness.xdotool(x, "key", "space")
+        cell, left = torus_board(width, height, TORUS_SIDE)
+        for row, col in TORUS_CELLS:
+            harness.xdotool(x, "mousemove", left + col * cell + cell // 2,
+                            row * cell + cell // 2, "click", 1)
+        harness.xdotool(x, "key", "--delay", 30, *["Right"] * TORUS_STEPS)
+        harness.xdotool(x, "key", "s")
+        wait_or_fail(lambda: SAVED in p.stdout_lines(), "no save of the board", p)
+        live, side = read_map(folder)
+        if side != TORUS_SIDE or not live:
+            fail("the saved board has side %d and %d live cells" % (side, len(live)), p)
+
+        def board_shown(img):
+            for row in range(side):
+                for col in range(side):
+                    seen = harness.png_pixel(img, left + col * cell + cell // 2,
+                                             row * cell + cell // 2)
+                    if (seen == BLACK) != ((row, col) in live):
+                        return False
+            return True
+
+        shutil.copy(shot_when(x, scratch, board_shown, "the board never showed the save", p),
+                    os.path.join(docs, "torus_game.png"))
+        harness.xdotool(x, "key", "x")
+        if p.wait() != 0:
+            fail("torus_life did not end with status 0", p)
+    finally:
+        p.kill()
+        harness.stop_xvfb(x)
+
+
+def bounded_picture(bounded, docs, scratch):
+    # A 700x700 screen, so the window fills the picture.
+    x = harness.start_xvfb(700, 700)
+    folder = os.path.join(scratch, "bounded")
+    os.mkdir(folder)
+    with open(os.path.join(folder, "niveau.txt"), "w") as f:
+        f.write(LEVEL)
+    p = harness.start_program(x, [bounded], folder)
+    try:
+        # The first frame turns the first square white; SDL may have made the window anew by
+        # then, so it is looked up after.
+        wait_or_fail(lambda: harness.pixel(x, 14, 14) == WHITE, "no first frame", p)
+        wid = harness.find_window(x, pid=p.pid)
+        left, top, _, _ = harness.window_geometry(x, wid)
+        empty = os.path.join(scratch, "empty.png")
+        harness.screenshot(x, empty)
+        empty_rgb = harness.read_png(empty).rgb
+        # Without a window manager the keyboard goes to the window under the pointer.
+        harness.xdotool(x, "mousemove", left + 690, top + 690)
+        harness.xdotool(x, "key", "c")
+        # The load traces every cell it reads, the last one at (19, 19), and then redraws
+        # the window once: the first picture that differs from the empty world is the level.
+        wait_or_fail(lambda: any(line.endswith(" (19, 19)") for line in p.stdout_lines()),
+                     "the level was not loaded", p)
+        shutil.copy(shot_when(x, scratch, lambda img: img.rgb != empty_rgb,
+                              "the level never showed", p),
+                    os.path.join(docs, "bounded_life.png"))
+        harness.close_window(x, wid)
+        if p.wait() != 0:
+            fail("bounded_life did not end with status 0", p)
+    finally:
+        p.kill()
+        harness.stop_xvfb(x)
+
+
+def main():
+    torus, bounded, docs, res = sys.argv[1:5]
+    os.makedirs(docs, exist_ok=True)
+    scratch = harness.temp_dir("screenshots-")
+    try:
+        torus_pictures(torus, docs, res, scratch)
+        bounded_picture(bounded, docs, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("screenshots: wrote docs/torus_menu.png, docs/torus_game.png, docs/bounded_life.png")
+
+
+if __name__ == "__main__":
+    main()
