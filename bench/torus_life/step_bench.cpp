@@ -4,8 +4,10 @@
 // The figures to read are per_cell (seconds per cell per generation), floor
 // (seconds per cell to read and write every cell of the same grid once, in
 // place: what no step can beat) and vs_floor, their ratio. The floor is
-// measured in the same run right after the step, so the ratio holds even
-// when the machine's speed moves from run to run.
+// measured in the same run right after the step, so both see the same
+// machine; other work slows the floor (memory) more than the step (mostly
+// arithmetic), so a loaded machine shows a lower ratio. avx2:1 runs the
+// step's AVX2 loops, avx2:0 its baseline ones.
 #include "map.h"
 #include "utility.h"
 
