@@ -6,8 +6,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // What reading one token gave.
 enum Lecture { ENTIER_LU, FIN_DU_FICHIER, PAS_UN_ENTIER, HORS_32_BITS, ERREUR_LECTURE };
@@ -36,8 +39,9 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
     for (size_t position = 0; car != EOF && !std::isspace(static_cast<unsigned char>(car));
          ++position) {
         if (jeton.size() < longueurCitee) {
-            // Control bytes (a NUL would cut the message short) are quoted as '?'.
-            jeton.push_back(car < 0x20 || car == 0x7f ? '?' : static_cast<char>(car));
+            // Only printable ASCII is quoted as it is: a NUL would cut the message
+            // short, and a byte from 0x80 up would make it invalid UTF-8.
+            jeton.push_back(car < 0x20 || car > 0x7e ? '?' : static_cast<char>(car));
         } else if (jeton.size() == longueurCitee) {
             jeton += "...";
         }
@@ -93,8 +97,8 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
         return true;
     }
     if (lecture == ERREUR_LECTURE) {
-        // Opened but unreadable from the start (a directory, say): the same as a file that
-        // cannot be opened, silently nothing.
+        // Opened but unreadable from the start: the same as a file that cannot be
+        // opened, silently nothing.
         return false;
     }
     if (lecture != ENTIER_LU) {
@@ -128,9 +132,36 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
     return true;
 }
 
+// Opens nom_fichier for reading only when it is a regular file, a link to
+// one included. A FIFO, a device, a socket, a directory or a link loop is
+// taken for a missing file: c never waits for a writer nor reads without
+// end. The first look keeps devices from being opened at all; the open does
+// not block, and what was opened is looked at again before it is read.
+static std::FILE* ouvreFichierOrdinaire(const char* nom_fichier)
+{
+    struct stat etat {};
+    if (stat(nom_fichier, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+        return nullptr;
+    }
+    const int fd = open(nom_fichier, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* fichier = fdopen(fd, "r");
+    if (fichier == nullptr) {
+        close(fd);
+    }
+    return fichier;
+}
+
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
 {
-    std::FILE* fichier = std::fopen(nom_fichier, "r");
+    std::FILE* fichier = ouvreFichierOrdinaire(nom_fichier);
     if (fichier == nullptr) {
         return;
     }

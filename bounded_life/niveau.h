@@ -11,8 +11,11 @@
 // the next cell to fill (none for the last cell of a complete level). Cells the
 // file does not reach keep what the block holds; integers past the last cell
 // are never read.
-// Nothing changes and nothing is printed when the file cannot be opened or
-// holds nothing but white space. A size outside 2..K (the block's capacity) or
-// a needed token that is not a 32-bit integer changes nothing either: no trace,
-// and one line on stderr naming the file and the problem.
+// Nothing changes and nothing is printed when the file cannot be opened, is
+// not a regular file (a FIFO, a device, a socket, a directory: links to a
+// regular file are followed) or holds nothing but white space. A size outside
+// 2..K (the block's capacity) or a needed token that is not a 32-bit integer
+// changes nothing either: no trace, and one line on stderr naming the file and
+// the problem, with every byte of a quoted token outside printable ASCII shown
+// as '?'.
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde);

@@ -4,8 +4,13 @@
 #include "gest_event.h"
 #include "render.h"
 
+#include <csignal>
+
 int main(int, char**)
 {
+    // Past a file size limit a write then fails with EFBIG, which a save
+    // reports like any other write error, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     running = 1;
     game_state = 0;
     MainLoop();

@@ -34,7 +34,13 @@ void initMap();
 void allocateMap();
 
 // Writes the grid to fileName: one line per row, each cell as "0 " or "1 ".
-// The file is replaced atomically (temporary file, then rename), so it always
-// holds either the previous complete map or the new one. Returns false, with
-// one line on standard error saying what failed, when the map was not saved.
+// A symbolic link is followed to its target, which stays where it is and
+// takes the map; a missing target is created. The map goes into a hidden
+// temporary file beside the target, with the old file's permission bits and
+// owner, and is renamed over it, so the target holds either the old complete
+// map or the new one. When the folder takes no new file but the target is
+// writable, or when the target has other hard links, the target is rewritten
+// in place instead (not safe against a kill part-way). Only a regular file is
+// written. Returns false, with one line on standard error saying what failed,
+// when the map was not saved.
 [[nodiscard]] bool writeMap(const char* fileName);

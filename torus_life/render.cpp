@@ -11,7 +11,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -88,7 +90,58 @@ void CreateWindow()
     if (TTF_Init() == -1) {
         std::exit(1);
     }
-    RobotoFont = TTF_OpenFont("Res/Roboto-Black.ttf", 50); // null: the size text is left out
+    loadFont();
+}
+
+// Opens a resource for SDL to read only when it is a regular file, a link to
+// one included. A FIFO, a device, a socket, a directory or a link loop counts
+// as a missing file: start-up neither blocks on it nor reads it without end.
+// The first look keeps devices from being opened at all; the open does not
+// block, and what was opened is looked at again before anything is read.
+static SDL_RWops* openResource(const char* path)
+{
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return nullptr;
+    }
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+    if (source == nullptr) {
+        std::fclose(file);
+    }
+    return source;
+}
+
+void loadFont()
+{
+    SDL_RWops* source = openResource("Res/Roboto-Black.ttf");
+    // The font reads its file as it goes: it keeps the source and frees it.
+    RobotoFont = source != nullptr ? TTF_OpenFontRW(source, 1, 50) : nullptr; // null: no size text
+}
+
+// The image's file name extension is passed on as the type hint, as
+// IMG_Load gives it.
+static SDL_Surface* loadImage(const char* path)
+{
+    SDL_RWops* source = openResource(path);
+    if (source == nullptr) {
+        return nullptr;
+    }
+    const char* dot = std::strrchr(path, '.');
+    return IMG_LoadTyped_RW(source, 1, dot != nullptr ? dot + 1 : nullptr);
 }
 
 // A surface that failed to load gives a null texture, which is never drawn.
@@ -99,10 +152,10 @@ static SDL_Texture* textureOf(SDL_Surface* surface)
 
 void loadImages()
 {
-    titleSurface = IMG_Load("Res/title.png");
-    playButtonSurface = IMG_Load("Res/playButton.png");
-    columnSurface = IMG_Load("Res/column.png");
-    backgroundSurface = IMG_Load("Res/background.png");
+    titleSurface = loadImage("Res/title.png");
+    playButtonSurface = loadImage("Res/playButton.png");
+    columnSurface = loadImage("Res/column.png");
+    backgroundSurface = loadImage("Res/background.png");
 
     titleTexture = textureOf(titleSurface);
     playButtonTexture = textureOf(playButtonSurface);

@@ -32,7 +32,13 @@ void CreateWindow();
 void MainLoop();
 
 // Loads the four images and makes their textures (the renderer must exist).
+// Only regular files (or links to them) are read: anything else under those
+// names is left out like a missing image.
 void loadImages();
+
+// Opens "Res/Roboto-Black.ttf" at 50 points into RobotoFont, after TTF_Init;
+// a missing font, or one that is not a regular file, leaves it null.
+void loadFont();
 
 // Whole frames: clear, layers, present.
 void drawMenu();

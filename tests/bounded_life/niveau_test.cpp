@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -248,27 +250,113 @@ TEST_F(Niveau, MissingOrEmptyFileChangesNothingSilently)
     }
 }
 
-TEST_F(Niveau, DirectoryInPlaceOfTheFileChangesNothingSilently)
+// Anything but a regular file under the level's name is a missing level, and
+// c answers at once: a FIFO with no writer does not block the open, /dev/zero
+// is never read. A link to a regular file is followed.
+TEST_F(Niveau, OnlyARegularFileIsRead)
 {
-    ASSERT_EQ(mkdir("niveau.txt", 0755), 0);
-    const Sorties s = charge();
-    rmdir("niveau.txt");
-    EXPECT_EQ(s.sortie, "");
-    EXPECT_EQ(s.erreurs, "");
-    attendInchange();
+    ecrit("2\n1 0\n0 1\n");
+    ASSERT_EQ(std::rename("niveau.txt", "vrai.txt"), 0);
+    struct Cas {
+        const char* nom;
+        bool (*fabrique)(); // true once the file is made
+        bool lu;
+    };
+    const Cas cas[] = {
+        {"FIFO", [] { return mkfifo("niveau.txt", 0644) == 0; }, false},
+        {"link to /dev/zero", [] { return symlink("/dev/zero", "niveau.txt") == 0; }, false},
+        {"directory", [] { return mkdir("niveau.txt", 0755) == 0; }, false},
+        {"socket",
+         [] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un adresse{};
+             adresse.sun_family = AF_UNIX;
+             std::snprintf(adresse.sun_path, sizeof adresse.sun_path, "niveau.txt");
+             const bool lie = bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0;
+             close(fd); // the socket file stays, with no one listening
+             return lie;
+         },
+         false},
+        {"link loop", [] { return symlink("niveau.txt", "niveau.txt") == 0; }, false},
+        {"link to a regular file", [] { return symlink("vrai.txt", "niveau.txt") == 0; }, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        metCellules(monde, 20, depart);
+        taille_monde_delimitee = 20;
+        ASSERT_TRUE(c.fabrique());
+        const Sorties s = charge();
+        if (rmdir("niveau.txt") != 0) {
+            std::remove("niveau.txt");
+        }
+        EXPECT_EQ(s.erreurs, "");
+        if (c.lu) {
+            EXPECT_EQ(s.sortie, "2 (0, 0)\n1 (0, 1)\n0 (1, 0)\n0 (1, 1)\n");
+            EXPECT_EQ(taille_monde_delimitee, 2);
+        } else {
+            EXPECT_EQ(s.sortie, "");
+            attendInchange();
+        }
+    }
+    std::remove("vrai.txt");
 }
 
-TEST_F(Niveau, ControlBytesOfABadTokenAreQuotedAsQuestionMarks)
+// True when texte is well-formed UTF-8 (no overlong two-byte forms).
+static bool estUtf8(const std::string& texte)
 {
-    const char contenu[] = "2\n1\0ab\t0 0 1\n";
-    std::FILE* f = std::fopen("niveau.txt", "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(contenu, 1, sizeof contenu - 1, f);
-    std::fclose(f);
-    const Sorties s = charge();
-    EXPECT_EQ(s.sortie, "");
-    EXPECT_EQ(s.erreurs, "Niveau \"niveau.txt\" refusé : \"1?ab\" n'est pas un entier.\n");
-    attendInchange();
+    size_t i = 0;
+    while (i < texte.size()) {
+        const unsigned char c = static_cast<unsigned char>(texte[i]);
+        size_t suite = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            suite = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            suite = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            suite = 3;
+        } else if (c >= 0x80) {
+            return false;
+        }
+        if (i + suite >= texte.size() && suite > 0) {
+            return false;
+        }
+        for (size_t k = 1; k <= suite; ++k) {
+            if ((static_cast<unsigned char>(texte[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += suite + 1;
+    }
+    return true;
+}
+
+// Control bytes, DEL and every byte from 0x80 up are quoted as '?', so the
+// message stays valid UTF-8 whatever the file holds, its own accents intact.
+TEST_F(Niveau, BytesOutsidePrintableAsciiAreQuotedAsQuestionMarks)
+{
+    struct Cas {
+        std::string contenu;
+        std::string cite;
+    };
+    const Cas cas[] = {
+        {std::string("2\n1\0ab\t0 0 1\n", 13), "1?ab"},
+        {"2\n1 \xc3\xa9t\xc3\xa9\x7f\xff 0 1\n", "??t????"},
+        {"\x80\xfe\x01~ 1\n", "???~"},
+        {"2\n1 0 0 \xe2\x82\n", "??"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.cite);
+        std::FILE* f = std::fopen("niveau.txt", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.contenu.data(), 1, c.contenu.size(), f);
+        std::fclose(f);
+        const Sorties s = charge();
+        EXPECT_EQ(s.sortie, "");
+        EXPECT_EQ(s.erreurs,
+                  "Niveau \"niveau.txt\" refusé : \"" + c.cite + "\" n'est pas un entier.\n");
+        EXPECT_TRUE(estUtf8(s.erreurs)) << s.erreurs;
+        attendInchange();
+    }
 }
 
 struct Refus {

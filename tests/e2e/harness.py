@@ -165,17 +165,20 @@ class Program:
         self._join_readers()
 
 
-def start_program(x, argv, cwd, user=None):
+def start_program(x, argv, cwd, user=None, extra_env=None, preexec_fn=None):
     """Starts argv in the display of x with cwd as its working directory; user, a uid, runs it
-    as that user with the user's own group only (root only). Its stdout is a pipe, as is: the
-    programs flush their own lines, and the tests see exactly when they do."""
+    as that user with the user's own group only (root only). extra_env adds variables to its
+    environment; preexec_fn runs in the child before the program (to set limits, say). Its
+    stdout is a pipe, as is: the programs flush their own lines, and the tests see exactly when
+    they do."""
     cmd = list(argv)
     as_user = {}
     if user is not None:
         as_user = {"user": user, "group": pwd.getpwuid(user).pw_gid, "extra_groups": []}
-    proc = subprocess.Popen(cmd, cwd=cwd, env=x.env, stdin=subprocess.DEVNULL,
+    env = dict(x.env, **(extra_env or {}))
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            start_new_session=True, **as_user)
+                            start_new_session=True, preexec_fn=preexec_fn, **as_user)
     return Program(list(argv), proc)
 
 

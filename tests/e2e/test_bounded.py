@@ -10,6 +10,7 @@ the window is found on the screen through its geometry.
 import os
 import resource
 import shutil
+import socket
 import subprocess
 import sys
 import unittest
@@ -384,6 +385,58 @@ class LevelFile(BoundedCase):
         harness.close_window(self.x, self.wid)
         self.assertEqual(self.p.wait(), 0, self.p.describe())
 
+
+    def test_special_files_as_the_level_are_missing_ones(self):
+        # Each kind in turn under the name niveau.txt. c answers at once with its own trace
+        # alone, as for a missing file: a FIFO with no writer does not block it and /dev/zero is
+        # not read without end. The program goes on: clicks trace and redraw, and the close
+        # button ends it. A link to a regular level still loads.
+        self.run_bounded()
+        before = self.one_live_cell()
+        level = os.path.join(self.cwd, "niveau.txt")
+        sockets = []
+        self.addCleanup(lambda: [s.close() for s in sockets])
+
+        def make_socket():
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            sockets.append(s)
+            s.bind(level)
+
+        kinds = [
+            ("FIFO", lambda: os.mkfifo(level)),
+            ("/dev/zero", lambda: os.symlink("/dev/zero", level)),
+            ("directory", lambda: os.mkdir(level)),
+            ("socket", make_socket),
+            ("link loop", lambda: os.symlink("niveau.txt", level)),
+        ]
+        for kind, make in kinds:
+            with self.subTest(kind=kind):
+                make()
+                try:
+                    mark = self.mark()
+                    self.keys("c")
+                    self.expect_traces(mark, ["charge niveau.txt..."])
+                    mark = self.mark()
+                    self.click(300, 300)
+                    self.click(300, 300)
+                    self.expect_traces(mark, ["Appui :300 300"] * 2)
+                    self.assertTrue(harness.wait_until(
+                        lambda: self.window_rgb(self.shot()) == before), "the picture changed")
+                finally:
+                    if os.path.isdir(level) and not os.path.islink(level):
+                        os.rmdir(level)
+                    else:
+                        os.remove(level)
+
+        with open(os.path.join(self.cwd, "vrai.txt"), "w") as f:
+            f.write("2\n1 0\n0 1\n")
+        os.symlink("vrai.txt", level)
+        mark = self.mark()
+        self.keys("c")
+        self.expect_traces(mark, ["charge niveau.txt...", "2 (0, 0)", "1 (0, 1)", "0 (1, 0)",
+                                  "0 (1, 1)"])
+        self.assert_world_soon(2, {(0, 0): BLACK, (1, 1): BLACK})
+        self.close()
 
 if __name__ == "__main__":
     unittest.main()

@@ -90,8 +90,9 @@ class TorusCase(unittest.TestCase):
         os.mkdir(self.cwd)
         make_res(self.cwd)
 
-    def run_torus(self, user=None, wait_for_menu=True):
-        self.p = harness.start_program(self.x, [TORUS], self.cwd, user=user)
+    def run_torus(self, user=None, wait_for_menu=True, **options):
+        """Starts torus_life in self.cwd; options go to harness.start_program."""
+        self.p = harness.start_program(self.x, [TORUS], self.cwd, user=user, **options)
         self.addCleanup(self.p.kill)
         if wait_for_menu:
             self.wait_for_pixel(self.title_spot(), TITLE, "the menu's title")
@@ -179,6 +180,20 @@ class TorusCase(unittest.TestCase):
         self.assert_pixels(img, table)
         return img
 
+
+    def usable_unprivileged_user(self):
+        """nobody's uid, once nobody can reach the program and the run folder; skips if not."""
+        os.chmod(self.scratch, 0o755)
+        os.chmod(self.cwd, 0o755)
+        try:
+            probe = subprocess.run(["sh", "-c", 'test -x "$0" && test -r Res/column.png', TORUS],
+                                   cwd=self.cwd, user=NOBODY, group=NOBODY, extra_groups=[],
+                                   timeout=harness.CALL_TIMEOUT)
+        except (OSError, subprocess.SubprocessError) as e:
+            self.skipTest("cannot run as nobody: %s" % e)
+        if probe.returncode != 0:
+            self.skipTest("nobody cannot reach %s from %s" % (TORUS, self.cwd))
+        return NOBODY
 
 class MenuAndGame(TorusCase):
     def test_menu_keys_choose_the_side_and_any_other_key_starts_an_empty_game(self):
@@ -334,20 +349,6 @@ class MenuAndGame(TorusCase):
                 self.quit_with_x()
                 self.assertEqual(self.p.stdout_lines(), [SAVED], "one confirmation only")
                 os.chmod(self.cwd, 0o755)
-
-    def usable_unprivileged_user(self):
-        """nobody's uid, once nobody can reach the program and the run folder; skips if not."""
-        os.chmod(self.scratch, 0o755)
-        os.chmod(self.cwd, 0o755)
-        try:
-            probe = subprocess.run(["sh", "-c", 'test -x "$0" && test -r Res/column.png', TORUS],
-                                   cwd=self.cwd, user=NOBODY, group=NOBODY, extra_groups=[],
-                                   timeout=harness.CALL_TIMEOUT)
-        except (OSError, subprocess.SubprocessError) as e:
-            self.skipTest("cannot run as nobody: %s" % e)
-        if probe.returncode != 0:
-            self.skipTest("nobody cannot reach %s from %s" % (TORUS, self.cwd))
-        return NOBODY
 
     def test_runs_without_res_folder_and_still_shows_the_board(self):
         # No images and no font: the menu is the white fill alone, the game screen the white

@@ -1,0 +1,93 @@
+// slow_disk: an LD_PRELOAD library for the end-to-end tests that makes the
+// disk slow, which widens the moments of a save so that a test can act
+// inside them. fsync, fdatasync and rename sleep LIFE_SLOW_DISK_MS
+// milliseconds (500 when unset) before doing their work. With
+// LIFE_SLOW_WRITE_MS set, a write or pwrite to a regular file takes at most
+// 64 KiB at a time and sleeps that long first, so a large file is written
+// in many steps, as a slow disk takes it; writes to anything else (the X
+// server's socket, say) are left alone.
+// The C library's own declarations of these functions are left out: they
+// name the parameters differently.
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace {
+
+const size_t slowWriteChunk = 65536; // 64 KiB
+
+long milliseconds(const char* name, long unset)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::strtol(text, nullptr, 10) : unset;
+}
+
+void sleepFor(long ms)
+{
+    timespec left{ms / 1000, (ms % 1000) * 1000000};
+    while (nanosleep(&left, &left) != 0) {
+    }
+}
+
+template <typename Function> Function next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// How many of count bytes a write to fd may take now, after its pause.
+size_t slowWriteSize(int fd, size_t count)
+{
+    const long ms = milliseconds("LIFE_SLOW_WRITE_MS", -1);
+    struct stat st {};
+    if (ms < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return count;
+    }
+    sleepFor(ms);
+    return count < slowWriteChunk ? count : slowWriteChunk;
+}
+
+} // namespace
+
+extern "C" {
+
+int fsync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    sleepFor(milliseconds("LIFE_SLOW_DISK_MS", 500));
+    return real(fd);
+}
+
+int fdatasync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fdatasync");
+    sleepFor(milliseconds("LIFE_SLOW_DISK_MS", 500));
+    return real(fd);
+}
+
+int rename(const char* from, const char* to)
+{
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    sleepFor(milliseconds("LIFE_SLOW_DISK_MS", 500));
+    return real(from, to);
+}
+
+ssize_t write(int fd, const void* data, size_t count)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    return real(fd, data, slowWriteSize(fd, count));
+}
+
+ssize_t pwrite(int fd, const void* data, size_t count, off_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    return real(fd, data, slowWriteSize(fd, count), offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
+    return real(fd, data, slowWriteSize(fd, count), offset);
+}
+}
