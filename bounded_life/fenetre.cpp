@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -50,33 +51,53 @@ void destroySDL2()
 
 void afficherEcran(const std::vector<int>& monde)
 {
-    const SDL_Color& fond = couleurs[FOND];
-    SDL_SetRenderDrawColor(renderer, fond.r, fond.g, fond.b, fond.a);
-    SDL_RenderClear(renderer);
     afficheMonde(monde);
     SDL_RenderPresent(renderer);
 }
 
-// True when one of the first total cells holds neither 0 nor 1. Blocks of
-// eight let the compiler vectorise this pass over the whole world.
-static bool valeursAutres(const int* cellules, long long total)
+// Clears the whole output to the colour.
+static void efface(Couleur couleur)
 {
-    // One accumulator per lane, folded once at the end.
-    unsigned autre[8] = {};
-    long long i = 0;
-    for (; i + 8 <= total; i += 8) {
-        for (int k = 0; k < 8; ++k) {
-            autre[k] |= static_cast<unsigned>(cellules[i + k]) >> 1;
+    SDL_SetRenderDrawColor(renderer, couleurs[couleur].r, couleurs[couleur].g, couleurs[couleur].b,
+                           couleurs[couleur].a);
+    SDL_RenderClear(renderer);
+}
+
+// The line a redraw prints for every cell holding a value other than 0 and 1.
+static const char ligneProbleme[] = "Problème valeur tableau monde.\n";
+
+// About a megabyte of report lines, made at the first redraw that needs it.
+static const std::string& blocProblemes()
+{
+    static const std::string bloc = [] {
+        const size_t lignes = 32768;
+        std::string texte;
+        texte.reserve(lignes * (sizeof ligneProbleme - 1));
+        for (size_t i = 0; i < lignes; ++i) {
+            texte += ligneProbleme;
         }
+        return texte;
+    }();
+    return bloc;
+}
+
+void signaleValeursAutres()
+{
+    long long reste = cellulesAutres;
+    if (reste <= 0) {
+        return;
     }
-    for (; i < total; ++i) {
-        autre[0] |= static_cast<unsigned>(cellules[i]) >> 1;
+    // The lines are all alike and nothing else is printed during a redraw, so
+    // they go out in whole blocks, then one flush.
+    const std::string& bloc = blocProblemes();
+    const long long lignesParBloc =
+        static_cast<long long>(bloc.size() / (sizeof ligneProbleme - 1));
+    while (reste > 0) {
+        const long long lignes = std::min(reste, lignesParBloc);
+        std::fwrite(bloc.data(), sizeof ligneProbleme - 1, static_cast<size_t>(lignes), stdout);
+        reste -= lignes;
     }
-    unsigned toutes = 0;
-    for (const unsigned a : autre) {
-        toutes |= a;
-    }
-    return toutes != 0;
+    std::fflush(stdout);
 }
 
 // Number of cells of a world of n per side whose square starts inside an
@@ -90,14 +111,51 @@ static int cellulesVisibles(int n, int taille)
         std::min<long long>(n, (taille + tailleAffichage - 1LL) / tailleAffichage));
 }
 
-// Puts the square of cell (x, y) into rect and into the batch of its colour.
-static void ajouteCarre(int x, int y, Couleur couleur)
+// The colours of the squares the window shows, column by column, kept from
+// frame to frame like the batches.
+static std::vector<Couleur> couleursVues;
+
+// Puts the rectangle into rect and into the batch of the colour.
+static void ajouteRectangle(int x, int y, int w, int h, Couleur couleur)
 {
-    rect.x = x * tailleAffichage;
-    rect.y = y * tailleAffichage;
-    rect.w = tailleAffichage - 2;
-    rect.h = tailleAffichage - 2;
+    rect.x = x;
+    rect.y = y;
+    rect.w = w;
+    rect.h = h;
     carres[couleur].push_back(rect);
+}
+
+// The colour of every seen square into couleursVues.
+static void couleursDesCarres(const std::vector<int>& monde, int n, int colonnes, int lignes)
+{
+    couleursVues.resize(static_cast<size_t>(colonnes) * lignes);
+    const int* cellules = monde.data();
+    size_t i = 0;
+    if (cellulesAutres == 0) {
+        for (int x = 0; x < colonnes; ++x) {
+            for (int y = 0; y < lignes; ++y) {
+                couleursVues[i++] = cellules[static_cast<size_t>(x) * n + y] == 0 ? BLANC : NOIR;
+            }
+        }
+        return;
+    }
+    // A value other than 0 and 1 takes the colour of the square before it in
+    // column order, seen or not, so every seen column is walked whole; the
+    // columns past the window's edge come after every seen square.
+    Couleur couleur = FOND;
+    for (int x = 0; x < colonnes; ++x) {
+        for (int y = 0; y < n; ++y) {
+            const int valeur = cellules[static_cast<size_t>(x) * n + y];
+            if (valeur == 0) {
+                couleur = BLANC;
+            } else if (valeur == 1) {
+                couleur = NOIR;
+            }
+            if (y < lignes) {
+                couleursVues[i++] = couleur;
+            }
+        }
+    }
 }
 
 void afficheMonde(const std::vector<int>& monde)
@@ -111,39 +169,53 @@ void afficheMonde(const std::vector<int>& monde)
     }
     const int colonnes = cellulesVisibles(n, largeur);
     const int lignes = cellulesVisibles(n, hauteur);
+    signaleValeursAutres();
+    if (colonnes == 0 || lignes == 0) {
+        efface(FOND);
+        return;
+    }
+    couleursDesCarres(monde, n, colonnes, lignes);
+
+    // The same picture as a background with one square per cell, in far
+    // fewer rectangles and pixels: the output is cleared to white, the
+    // background's bands right of and below the seen squares are filled, then
+    // each run of black (or background) squares down a column as one
+    // rectangle, then the 2-pixel strips of the grid between the squares.
+    efface(BLANC);
     for (std::vector<SDL_Rect>& lot : carres) {
         lot.clear();
     }
-
-    const int* cellules = monde.data();
-    if (!valeursAutres(cellules, static_cast<long long>(n) * n)) {
-        for (int x = 0; x < colonnes; ++x) {
-            for (int y = 0; y < lignes; ++y) {
-                ajouteCarre(x, y, cellules[static_cast<size_t>(x) * n + y] == 0 ? BLANC : NOIR);
+    const int pas = tailleAffichage;
+    const int cote = tailleAffichage - 2;
+    const int droite = colonnes * pas - 2; // past the last seen square's right edge
+    const int bas = lignes * pas - 2;
+    if (droite < largeur) {
+        ajouteRectangle(droite, 0, largeur - droite, hauteur, FOND);
+    }
+    if (bas < hauteur) {
+        ajouteRectangle(0, bas, droite, hauteur - bas, FOND);
+    }
+    for (int x = 0; x < colonnes; ++x) {
+        const Couleur* colonne = couleursVues.data() + static_cast<size_t>(x) * lignes;
+        for (int y = 0; y < lignes;) {
+            int fin = y + 1;
+            while (fin < lignes && colonne[fin] == colonne[y]) {
+                ++fin;
             }
-        }
-    } else {
-        // A value other than 0 and 1 takes the colour of the square before it
-        // in column order, seen or not, so the whole world is walked in order.
-        Couleur couleur = FOND;
-        for (int x = 0; x < n; ++x) {
-            for (int y = 0; y < n; ++y) {
-                const int valeur = cellules[static_cast<size_t>(x) * n + y];
-                if (valeur == 0) {
-                    couleur = BLANC;
-                } else if (valeur == 1) {
-                    couleur = NOIR;
-                } else {
-                    std::puts("Problème valeur tableau monde.");
-                }
-                if (x < colonnes && y < lignes) {
-                    ajouteCarre(x, y, couleur);
-                }
+            if (colonne[y] != BLANC) {
+                ajouteRectangle(x * pas, y * pas, cote, (fin - y) * pas - 2, colonne[y]);
             }
+            y = fin;
         }
     }
+    for (int x = 0; x + 1 < colonnes; ++x) {
+        ajouteRectangle(x * pas + cote, 0, 2, bas, FOND);
+    }
+    for (int y = 0; y + 1 < lignes; ++y) {
+        ajouteRectangle(0, y * pas + cote, droite, 2, FOND);
+    }
 
-    for (int c = FOND; c < NB_COULEURS; ++c) {
+    for (const Couleur c : {NOIR, FOND}) {
         if (!carres[c].empty()) {
             SDL_SetRenderDrawColor(renderer, couleurs[c].r, couleurs[c].g, couleurs[c].b,
                                    couleurs[c].a);
@@ -201,13 +273,26 @@ void traiteEvenement(const SDL_Event& e, std::vector<int>& monde)
     }
 }
 
+void videFileEvenements(std::vector<int>& monde)
+{
+    while (SDL_PollEvent(&event) != 0) {
+        traiteEvenement(event, monde);
+        // With more events already queued, the frame of this one would be
+        // covered by the next before anyone could see it: it is left out, all
+        // but its report lines, so a burst of mouse motion costs no redraws
+        // and a click behind it is handled at once.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+            signaleValeursAutres();
+        } else {
+            afficherEcran(monde);
+        }
+    }
+}
+
 void boucleEvenements(std::vector<int>& monde)
 {
     while (running != 0) {
-        while (SDL_PollEvent(&event) != 0) {
-            traiteEvenement(event, monde);
-            afficherEcran(monde);
-        }
+        videFileEvenements(monde);
         SDL_Delay(10);
     }
 }

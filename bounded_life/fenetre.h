@@ -1,6 +1,7 @@
 // fenetre.h: everything of bounded_life that touches SDL: start-up and
 // shutdown, the picture of the world, the action for one event and the
-// single-threaded event loop that redraws after every event.
+// single-threaded event loop that redraws after every event (drawing only the
+// frames that can be seen).
 #pragma once
 
 #include <SDL.h>
@@ -30,13 +31,19 @@ void initSDL2();
 // Releases the renderer, then the window, then SDL.
 void destroySDL2();
 
-// One whole frame: clear to the background colour, afficheMonde, present.
+// One whole frame: afficheMonde, then present.
 void afficherEcran(const std::vector<int>& monde);
 
-// Draws cell (x, y) as a 28-pixel square at (30x, 30y): white for 0, black for
-// 1. Any other value prints "Problème valeur tableau monde." and takes the
-// colour of the square before it in column order (the background for the
-// first). Squares wholly outside the renderer's output are not drawn.
+// Prints "Problème valeur tableau monde." once for every cell of the world
+// holding a value other than 0 and 1 (cellulesAutres lines), in large blocks,
+// then flushes stdout: the report of one redraw, drawn or left out.
+void signaleValeursAutres();
+
+// The whole picture, without presenting it: the background (grid lines and
+// margins) and cell (x, y) as a 28-pixel square at (30x, 30y), white for 0,
+// black for 1. Any other value prints "Problème valeur tableau monde." and
+// takes the colour of the square before it in column order (the background
+// for the first). Squares wholly outside the renderer's output are not drawn.
 void afficheMonde(const std::vector<int>& monde);
 
 // The action and trace for one event: quit, window events (size change,
@@ -44,6 +51,11 @@ void afficheMonde(const std::vector<int>& monde);
 // other, and every mouse button (toggle). Other events do nothing.
 void traiteEvenement(const SDL_Event& e, std::vector<int>& monde);
 
-// While running: handle each queued event then redraw, and wait 10 ms once
-// the queue is empty.
+// One drain of SDL's queue: each event is handled, then the window redrawn.
+// A redraw with more events already queued behind it is not drawn (nobody
+// could see it) but prints its report lines all the same, so the trace is the
+// one of a redraw after every event and the last picture the same.
+void videFileEvenements(std::vector<int>& monde);
+
+// While running: one drain, then wait 10 ms.
 void boucleEvenements(std::vector<int>& monde);

@@ -8,14 +8,14 @@
 #include <vector>
 
 // The sizes the command line may ask for. 4096 cells per side make a 64 MiB
-// world, and the redraw's pass over it for values other than 0 and 1 stays
-// within a few milliseconds.
+// world, which a step goes through in a few milliseconds.
 static const int tailleMinimale = 2;
 static const int tailleMaximale = 4096;
 
 int main(int argc, char** argv)
 {
-    // Line-buffered, so that each trace reaches a pipe as soon as it is printed.
+    // Line-buffered, so that each trace reaches a pipe as soon as it is printed;
+    // the long runs of lines are written in blocks and flushed where they end.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
     if (argc == 2) {

@@ -15,6 +15,17 @@ extern int taille_monde_delimitee;
 // 2-pixel strip of grid to its right and below it.
 extern int tailleAffichage;
 
+// Number of cells of the N by N world holding a value other than 0 and 1. Kept
+// by allocationMonde, initMonde, changeCellule and chargeNiveauFichier; a step
+// keeps such values as they are. Code that writes cells itself sets it again
+// from compteCellulesAutres.
+extern long long cellulesAutres;
+
+// Whether the step runs its AVX2 kernel: true at start where the processor
+// has AVX2. Set to false, the step runs the baseline kernel, which is the same
+// code built for any x86-64 (two SSE2 registers for eight cells).
+extern bool etapeAvx2;
+
 // B3/S23, indexed by the neighbour sum 0..8: naissance[n] is 1 where a dead
 // cell is born, survie[n] is 0 where a live cell dies.
 extern const int naissance[9];
@@ -27,6 +38,10 @@ extern const int survie[9];
 // A block for capacite by capacite cells, all 0. Called once by main. If the
 // memory cannot be had, prints a message on stderr and ends with status 1.
 std::vector<int> allocationMonde(int capacite);
+
+// The number of cells of the N by N world holding a value other than 0 and 1,
+// by a walk over all of them.
+long long compteCellulesAutres(const std::vector<int>& monde);
 
 // K, the number of cells per side the block was made for.
 int capaciteMonde(const std::vector<int>& monde);

@@ -5,6 +5,7 @@
 #include "monde.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
@@ -159,6 +160,69 @@ static std::FILE* ouvreFichierOrdinaire(const char* nom_fichier)
     return fichier;
 }
 
+// Adds n in decimal, as "%d" writes it, to the echo.
+static void ajouteEntier(std::string& echo, int n)
+{
+    char texte[12]; // "-2147483648" is the longest
+    echo.append(texte, std::to_chars(texte, texte + sizeof texte, n).ptr);
+}
+
+// Adds the trace line "%d (%d, %d)\n" of one value read to the echo.
+static void ajouteLigneEcho(std::string& echo, int valeur, int ligne, int colonne)
+{
+    ajouteEntier(echo, valeur);
+    echo += " (";
+    ajouteEntier(echo, ligne);
+    echo += ", ";
+    ajouteEntier(echo, colonne);
+    echo += ")\n";
+}
+
+// Writes the echo built so far to stdout in one block and empties it.
+static void ecritEcho(std::string& echo)
+{
+    std::fwrite(echo.data(), 1, echo.size(), stdout);
+    echo.clear();
+}
+
+// Stores the values of an accepted level of the given size in row order, with
+// one trace line per value read (the size first, none after the last cell of
+// a complete level), and sets the count of other values. The trace lines go
+// out in blocks of about a megabyte and are flushed at the end, so a large
+// level costs a few system calls instead of one a line.
+static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vector<int>& monde)
+{
+    const size_t tailleBloc = 1 << 20;
+    std::string echo;
+    echo.reserve(tailleBloc + 64);
+    int ligne = 0;
+    int colonne = 0;
+    long long autres = 0;
+    ajouteLigneEcho(echo, taille, ligne, colonne);
+    for (const int valeur : valeurs) {
+        monde[static_cast<size_t>(colonne) * taille + ligne] = valeur;
+        autres += static_cast<unsigned>(valeur) > 1u ? 1 : 0;
+        ++colonne;
+        if (colonne == taille) {
+            ++ligne;
+            colonne = 0;
+            if (ligne == taille) {
+                break;
+            }
+        }
+        ajouteLigneEcho(echo, valeur, ligne, colonne);
+        if (echo.size() >= tailleBloc) {
+            ecritEcho(echo);
+        }
+    }
+    ecritEcho(echo);
+    std::fflush(stdout);
+    // Cells the file did not reach keep what the block holds under the new
+    // stride: only a walk can tell what they are.
+    const bool complet = valeurs.size() == static_cast<size_t>(taille) * taille;
+    cellulesAutres = complet ? autres : compteCellulesAutres(monde);
+}
+
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
 {
     std::FILE* fichier = ouvreFichierOrdinaire(nom_fichier);
@@ -176,19 +240,5 @@ void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
     }
 
     taille_monde_delimitee = taille;
-    int ligne = 0;
-    int colonne = 0;
-    std::printf("%d (%d, %d)\n", taille, ligne, colonne);
-    for (const int valeur : valeurs) {
-        monde[static_cast<size_t>(colonne) * taille + ligne] = valeur;
-        ++colonne;
-        if (colonne == taille) {
-            ++ligne;
-            colonne = 0;
-            if (ligne == taille) {
-                break;
-            }
-        }
-        std::printf("%d (%d, %d)\n", valeur, ligne, colonne);
-    }
+    appliqueNiveau(taille, valeurs, monde);
 }

@@ -19,7 +19,7 @@ inline int& cellule(std::vector<int>& monde, int x, int y)
 }
 
 // Sets the size to n and the first n*n cells of the block to the given cells,
-// 0 elsewhere.
+// 0 elsewhere, and the count of other values to what they hold.
 inline void metCellules(std::vector<int>& monde, int n, const Cellules& cellules)
 {
     taille_monde_delimitee = n;
@@ -29,6 +29,7 @@ inline void metCellules(std::vector<int>& monde, int n, const Cellules& cellules
     for (const auto& [position, valeur] : cellules) {
         cellule(monde, position.first, position.second) = valeur;
     }
+    cellulesAutres = compteCellulesAutres(monde);
 }
 
 // The cells of the current world that are not 0.
@@ -43,6 +44,19 @@ inline Cellules cellulesNonNulles(std::vector<int>& monde)
         }
     }
     return cellules;
+}
+
+// The cells of the current world holding neither 0 nor 1, counted here cell
+// by cell, to hold the world's own count against.
+inline long long autresComptees(std::vector<int>& monde)
+{
+    long long autres = 0;
+    for (int x = 0; x < taille_monde_delimitee; ++x) {
+        for (int y = 0; y < taille_monde_delimitee; ++y) {
+            autres += (cellule(monde, x, y) != 0 && cellule(monde, x, y) != 1) ? 1 : 0;
+        }
+    }
+    return autres;
 }
 
 // Live cells (value 1) at the given positions.

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +73,7 @@ class Fenetre : public ::testing::Test {
 
     void TearDown() override
     {
+        EXPECT_EQ(cellulesAutres, autresComptees(monde)) << "count of other values";
         fermeSurface();
         SDL_Quit();
         ASSERT_EQ(chdir(ancien), 0);
@@ -262,6 +264,53 @@ TEST_F(Fenetre, WorldLargerThanTheWindowIsCutAtTheEdge)
     EXPECT_EQ(pixel(699, 699), noir) << "square (23, 23) starts at 690 and is cut";
 }
 
+// Random worlds, with runs of black squares, of squares after other values
+// and of white ones, on outputs that cut squares and strips at any place:
+// every pixel as the rule of one square per cell in column order gives it.
+TEST_F(Fenetre, RandomWorldsOnOutputsOfAnySize)
+{
+    struct Sortie {
+        int largeur;
+        int hauteur;
+        int taille;
+    };
+    const Sortie sorties[] = {{700, 700, 20},  {700, 700, 30}, {641, 589, 40},
+                              {1000, 300, 33}, {59, 61, 3},    {29, 700, 25}};
+    std::mt19937 alea(99);
+    for (const Sortie& so : sorties) {
+        for (const double partAutres : {0.0, 0.2}) {
+            SCOPED_TRACE(std::to_string(so.largeur) + "x" + std::to_string(so.hauteur) + " N=" +
+                         std::to_string(so.taille) + " others " + std::to_string(partAutres));
+            ouvreSurface(so.largeur, so.hauteur);
+            monde = allocationMonde(so.taille);
+            Cellules cellules;
+            std::bernoulli_distribution autre(partAutres);
+            for (int x = 0; x < so.taille; ++x) {
+                for (int y = 0; y < so.taille; ++y) {
+                    const int valeur = autre(alea) ? 2 : static_cast<int>(alea() % 3 == 0);
+                    if (valeur != 0) {
+                        cellules[{x, y}] = valeur;
+                    }
+                }
+            }
+            metCellules(monde, so.taille, cellules);
+            // The colour each square takes, the one before it for other values.
+            std::vector<Rgb> attendu(static_cast<size_t>(so.taille) * so.taille);
+            Rgb avant = fond;
+            for (int x = 0; x < so.taille; ++x) {
+                for (int y = 0; y < so.taille; ++y) {
+                    const int valeur = cellule(monde, x, y);
+                    avant = valeur == 0 ? blanc : valeur == 1 ? noir : avant;
+                    attendu[static_cast<size_t>(x) * so.taille + y] = avant;
+                }
+            }
+            dessine();
+            verifieImage(
+                [&](int x, int y) { return attendu[static_cast<size_t>(x) * so.taille + y]; });
+        }
+    }
+}
+
 TEST_F(Fenetre, FrameClearsWhatWasThereBefore)
 {
     // SetUp painted the surface red; the margins must come out blue.
@@ -334,6 +383,23 @@ TEST_F(Fenetre, OtherValuesAreReportedWithoutARenderer)
     fermeSurface();
     metCellules(monde, 20, {{{3, 3}, 2}, {{4, 4}, -1}});
     EXPECT_EQ(dessine(), "Problème valeur tableau monde.\nProblème valeur tableau monde.\n");
+}
+
+// More report lines than one block holds: every one of them, nothing else.
+TEST_F(Fenetre, ManyOtherValuesAreReportedOneLineEach)
+{
+    fermeSurface();
+    const int taille = 300; // 90000 cells holding 2, past two blocks of lines
+    monde = allocationMonde(taille);
+    taille_monde_delimitee = taille;
+    std::fill(monde.begin(), monde.end(), 2);
+    cellule(monde, 7, 7) = 0;
+    cellulesAutres = compteCellulesAutres(monde);
+    std::string attendu;
+    for (int i = 0; i < taille * taille - 1; ++i) {
+        attendu += "Problème valeur tableau monde.\n";
+    }
+    EXPECT_TRUE(dessine() == attendu);
 }
 
 // ---- one event at a time
@@ -460,6 +526,86 @@ TEST_F(Fenetre, LoopRedrawsAfterEveryEventAndDrainsPastQuit)
     EXPECT_EQ(cellulesNonNulles(monde), (Cellules{{{1, 2}, 1}, {{0, 0}, 1}, {{19, 19}, 2}}));
     EXPECT_EQ(pixel(30 + 14, 60 + 14), noir);
     EXPECT_EQ(pixel(14, 14), noir) << "the click queued behind quit is drawn too";
+}
+
+// A burst handled in one drain leaves out the frames that more events cover,
+// and must print exactly what the same events print one drain apiece, where
+// every frame is drawn: the same trace lines in the same order, the report
+// lines of each left-out frame in their place (the world holds other values,
+// which a click, the level and the size changes add and take away), and the
+// same last picture.
+TEST_F(Fenetre, BurstInOneDrainPrintsAndDrawsAsOneDrainPerEvent)
+{
+    std::FILE* f = std::fopen("niveau.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("3\n1 7 0\n0 1 -4\n1 1 1\n", f);
+    std::fclose(f);
+    const Cellules depart = {{{3, 3}, 5}, {{19, 19}, 2}, {{0, 5}, -1}, {{10, 10}, 1}};
+    std::vector<SDL_Event> rafale;
+    rafale.reserve(64);
+    for (int i = 0; i < 40; ++i) {
+        rafale.push_back(simple(SDL_MOUSEMOTION));
+    }
+    rafale.push_back(clic(SDL_BUTTON_LEFT, 3 * 30 + 5, 3 * 30 + 5)); // the 5 becomes 0
+    rafale.push_back(simple(SDL_MOUSEBUTTONUP));
+    rafale.push_back(touche(SDLK_RIGHT));
+    for (int i = 0; i < 10; ++i) {
+        rafale.push_back(simple(SDL_MOUSEMOTION));
+    }
+    rafale.push_back(touche(SDLK_c)); // a 3 by 3 level with a 7 and a -4
+    rafale.push_back(evenementFenetre(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600));
+    rafale.push_back(touche(SDLK_SPACE));
+    rafale.push_back(clic(SDL_BUTTON_RIGHT, 45, 15)); // the 7 becomes 0
+    rafale.push_back(simple(SDL_QUIT));
+    rafale.push_back(touche(SDLK_RIGHT));
+    rafale.push_back(simple(SDL_MOUSEMOTION));
+
+    struct Resultat {
+        std::string sortie;
+        std::vector<Uint32> image;
+        Cellules cellules;
+    };
+    const auto joue = [&](bool uneVidangeParEvenement) {
+        metCellules(monde, 20, depart);
+        running = 1;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ::testing::internal::CaptureStdout();
+        for (SDL_Event& e : rafale) {
+            EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+            if (uneVidangeParEvenement) {
+                videFileEvenements(monde);
+            }
+        }
+        if (!uneVidangeParEvenement) {
+            videFileEvenements(monde);
+        }
+        Resultat r;
+        r.sortie = ::testing::internal::GetCapturedStdout();
+        const auto* pixels = static_cast<const Uint32*>(surface->pixels);
+        r.image.assign(pixels, pixels + surface->h * surface->pitch / 4);
+        r.cellules = cellulesNonNulles(monde);
+        EXPECT_EQ(cellulesAutres, autresComptees(monde));
+        // The drain's last frame is drawn: it is the picture of the world.
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
+        dessine();
+        EXPECT_TRUE(std::equal(r.image.begin(), r.image.end(), pixels))
+            << "the last frame of the drain is not the world's picture";
+        return r;
+    };
+    const Resultat uneParUne = joue(true);
+    const Resultat rafaleEntiere = joue(false);
+
+    EXPECT_EQ(rafaleEntiere.sortie, uneParUne.sortie);
+    EXPECT_TRUE(rafaleEntiere.image == uneParUne.image) << "the last picture differs";
+    EXPECT_EQ(rafaleEntiere.cellules, uneParUne.cellules);
+    // 40 frames with three other values; from the click on the 5, 13 frames
+    // with two; from the level (a 7 and a -4), 3 frames with two; from the
+    // click on the 7, 4 frames with one.
+    const std::string probleme = "Problème valeur tableau monde.";
+    EXPECT_EQ(compteLignes(uneParUne.sortie, probleme), 40 * 3 + 13 * 2 + 3 * 2 + 4 * 1);
+    EXPECT_EQ(taille_monde_delimitee, 3);
+    EXPECT_EQ(running, 0);
 }
 
 // ---- start-up

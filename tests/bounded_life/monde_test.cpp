@@ -15,12 +15,18 @@
 
 namespace {
 
-// A fresh block of the given capacity, the size set to it.
+// A fresh block of the given capacity, the size set to it. Whatever a test
+// did, the world's count of other values must agree with a walk at its end.
 class Monde : public ::testing::Test {
   protected:
     void SetUp() override
     {
         prepare(20);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(cellulesAutres, autresComptees(monde)) << "count of other values";
     }
 
     void prepare(int capacite)
@@ -103,6 +109,51 @@ TEST_F(Monde, ClickUsesTheStrideOfASmallerWorld)
     EXPECT_EQ(std::count(monde.begin(), monde.end(), 0), 399);
 }
 
+// ---- the count of cells holding other values
+
+// Every change the world's operations make, each followed by the count against
+// a walk: toggles of 0, 1 and other values, clicks off the world, steps (which
+// keep other values), clearing, and a smaller size over a block that holds
+// other values beyond it.
+TEST_F(Monde, CountOfOtherValuesFollowsEveryChange)
+{
+    metCellules(monde, 20, {{{3, 4}, 2}, {{3, 5}, 1}, {{10, 10}, -7}, {{11, 10}, INT_MIN}});
+    ASSERT_EQ(cellulesAutres, 3);
+    const std::pair<const char*, void (*)(std::vector<int>&)> changements[] = {
+        {"toggle of a 2", [](std::vector<int>& m) { changeCellule(m, 3 * 30, 4 * 30); }},
+        {"toggle of a 0", [](std::vector<int>& m) { changeCellule(m, 0, 0); }},
+        {"toggle of a 1", [](std::vector<int>& m) { changeCellule(m, 3 * 30, 5 * 30); }},
+        {"click off the world", [](std::vector<int>& m) { changeCellule(m, 650, 10); }},
+        {"step", [](std::vector<int>& m) { reglesEvolutions(m); }},
+        {"toggle of INT_MIN", [](std::vector<int>& m) { changeCellule(m, 11 * 30, 10 * 30); }},
+        {"second step", [](std::vector<int>& m) { reglesEvolutions(m); }},
+        {"clearing", [](std::vector<int>& m) { initMonde(m); }},
+    };
+    for (const auto& [nom, changement] : changements) {
+        SCOPED_TRACE(nom);
+        changement(monde);
+        EXPECT_EQ(cellulesAutres, autresComptees(monde));
+    }
+    EXPECT_EQ(cellulesAutres, 0);
+}
+
+TEST_F(Monde, StepKeepsTheCountOfARandomWorld)
+{
+    prepare(300);
+    std::mt19937 alea(4242);
+    for (int& c : monde) {
+        const unsigned tirage = alea() % 100;
+        c = tirage < 3 ? static_cast<int>(alea()) : static_cast<int>(tirage & 1);
+    }
+    cellulesAutres = compteCellulesAutres(monde);
+    ASSERT_EQ(cellulesAutres, autresComptees(monde));
+    ASSERT_GT(cellulesAutres, 0);
+    for (int pas = 0; pas < 3; ++pas) {
+        reglesEvolutions(monde);
+        EXPECT_EQ(cellulesAutres, autresComptees(monde)) << "after step " << pas + 1;
+    }
+}
+
 // ---- nombreVoisinsVivants
 
 // Each cell of a 5 by 5 world holds its own bit, so a sum names the exact set
@@ -138,6 +189,7 @@ TEST_P(NeufCas, AddsExactlyTheNeighboursInTheWorld)
                 cellule(monde, x, y) = bit(x, y);
             }
         }
+        cellulesAutres = compteCellulesAutres(monde);
         int attendu = 0;
         for (const auto& [x, y] : cas.voisins) {
             attendu += bit(x, y);
@@ -200,6 +252,7 @@ TEST_F(Monde, SumOfExtremeValuesIsExactOrSaturated)
         for (int i = 0; i < 8; ++i) {
             cellule(monde, autour[i].first, autour[i].second) = c.voisins[i];
         }
+        cellulesAutres = compteCellulesAutres(monde);
         EXPECT_EQ(nombreVoisinsVivants(monde, 1, 1), c.attendu);
     }
 }
@@ -384,8 +437,28 @@ void PrintTo(const Hasard& h, std::ostream* os)
     *os << h.nom;
 }
 
+// The step's kernels: the baseline one that any x86-64 runs, and the AVX2 one
+// where the processor has it; each case names the one it runs.
 class ContreReference : public Monde,
-                        public ::testing::WithParamInterface<std::tuple<int, Hasard>> {};
+                        public ::testing::WithParamInterface<std::tuple<int, Hasard, bool>> {
+  protected:
+    void SetUp() override
+    {
+        Monde::SetUp();
+        garde = etapeAvx2;
+        if (std::get<2>(GetParam()) && !etapeAvx2) {
+            GTEST_SKIP() << "this processor has no AVX2";
+        }
+        etapeAvx2 = std::get<2>(GetParam());
+    }
+
+    void TearDown() override
+    {
+        etapeAvx2 = garde;
+    }
+
+    bool garde = false;
+};
 
 TEST_P(ContreReference, RandomWorldsStepAsTheReference)
 {
@@ -406,6 +479,7 @@ TEST_P(ContreReference, RandomWorldsStepAsTheReference)
             }
         }
     }
+    cellulesAutres = compteCellulesAutres(monde);
     for (int pas = 1; pas <= 3; ++pas) {
         SCOPED_TRACE(pas);
         const std::vector<std::vector<int>> attendu = etapeDeReference(monde);
@@ -424,14 +498,16 @@ TEST_P(ContreReference, RandomWorldsStepAsTheReference)
 INSTANTIATE_TEST_SUITE_P(
     Hasards, ContreReference,
     ::testing::Combine(
-        ::testing::Values(2, 3, 4, 9, 10, 11, 17, 18, 19, 33, 100),
+        ::testing::Values(2, 3, 4, 9, 10, 11, 17, 18, 19, 33, 100, 257),
         ::testing::Values(
             Hasard{"ZeroOne", {}, 0.0}, Hasard{"SmallOthers", {-3, -1, 2, 3, 5}, 0.05},
             Hasard{"RangeLimits", {268435455, 268435456, -268435456, -268435457}, 0.02},
-            Hasard{"Extremes", {INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 2, 2}, 0.1})),
-    [](const ::testing::TestParamInfo<std::tuple<int, Hasard>>& parametre) {
+            Hasard{"Extremes", {INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 2, 2}, 0.1}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<int, Hasard, bool>>& parametre) {
         return std::get<1>(parametre.param).nom + std::string("N") +
-               std::to_string(std::get<0>(parametre.param));
+               std::to_string(std::get<0>(parametre.param)) +
+               (std::get<2>(parametre.param) ? "Avx2" : "Baseline");
     });
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,7 +25,8 @@ struct Sorties {
     std::string erreurs; // stderr
 };
 
-// A world created for 20 holding a known picture, in a fresh working folder.
+// A world created for 20 holding a known picture (with two other values), in a
+// fresh working folder.
 class Niveau : public ::testing::Test {
   protected:
     void SetUp() override
@@ -39,8 +41,11 @@ class Niveau : public ::testing::Test {
         metCellules(monde, 20, depart);
     }
 
+    // Loaded, cut short, refused or ignored, the level leaves a count of
+    // other values that agrees with a walk over the world.
     void TearDown() override
     {
+        EXPECT_EQ(cellulesAutres, autresComptees(monde)) << "count of other values";
         ASSERT_EQ(chdir(ancien), 0);
         std::remove((dossier + "/niveau.txt").c_str());
         rmdir(dossier.c_str());
@@ -162,6 +167,43 @@ TEST_F(Niveau, CompleteTwentyLevelReplacesEveryCell)
     const std::vector<int> premier = monde;
     EXPECT_EQ(charge().sortie, s.sortie);
     EXPECT_EQ(monde, premier);
+}
+
+// A level whose echo runs over several of the blocks it is written in: the
+// trace is still "%d (%d, %d)" line after line, byte for byte, with values of
+// every width and sign, and the count of other values is the file's.
+TEST_F(Niveau, LongEchoIsTheSameLineAfterLine)
+{
+    const int taille = 500;
+    taille_monde_delimitee = taille;
+    monde = allocationMonde(taille);
+    std::mt19937 alea(2024);
+    const int speciales[] = {0, 1, -1, 7, -2147483647 - 1, 2147483647, 123456, -98765};
+    std::vector<int> valeurs(static_cast<size_t>(taille) * taille);
+    long long autres = 0;
+    for (int& v : valeurs) {
+        v = speciales[alea() % 8];
+        autres += (v != 0 && v != 1) ? 1 : 0;
+    }
+    std::string texte = std::to_string(taille) + "\n";
+    for (size_t k = 0; k < valeurs.size(); ++k) {
+        texte += std::to_string(valeurs[k]) + ((k + 1) % taille == 0 ? "\n" : " ");
+    }
+    ecrit(texte);
+
+    std::string attendu = std::to_string(taille) + " (0, 0)\n";
+    for (size_t k = 0; k + 1 < valeurs.size(); ++k) {
+        const size_t suivante = k + 1;
+        attendu += std::to_string(valeurs[k]) + " (" + std::to_string(suivante / taille) + ", " +
+                   std::to_string(suivante % taille) + ")\n";
+    }
+    ASSERT_GT(attendu.size(), 3u << 20) << "the echo should span several blocks";
+    const Sorties s = charge();
+    EXPECT_TRUE(s.sortie == attendu)
+        << "the echo differs (" << s.sortie.size() << " bytes for " << attendu.size() << ")";
+    EXPECT_EQ(s.erreurs, "");
+    EXPECT_EQ(cellulesAutres, autres);
+    EXPECT_EQ(cellule(monde, 3, 2), valeurs[2 * taille + 3]);
 }
 
 TEST_F(Niveau, LayoutOfTheIntegersDoesNotMatter)

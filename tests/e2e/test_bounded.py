@@ -102,6 +102,15 @@ class BoundedCase(unittest.TestCase):
     def click(self, px, py, button=1):
         harness.xdotool(self.x, "mousemove", self.left + px, self.top + py, "click", button)
 
+    def burst_then(self, count, *then):
+        """count pointer motions over the band below the world, each to a new place, then the
+        xdotool commands of then (window positions already made screen ones), all from one
+        xdotool run so that they reach the program as one stream."""
+        args = []
+        for i in range(count):
+            args += ["mousemove", self.left + 100 + i % 400, self.top + 650 + (i // 400) % 40]
+        harness.xdotool(self.x, *(args + list(then)))
+
     def keys(self, *names):
         # Without a window manager the keyboard goes to the window under the pointer.
         harness.xdotool(self.x, "mousemove", self.left + 690, self.top + 690)
@@ -437,6 +446,57 @@ class LevelFile(BoundedCase):
                                   "0 (1, 1)"])
         self.assert_world_soon(2, {(0, 0): BLACK, (1, 1): BLACK})
         self.close()
+
+
+class Bursts(BoundedCase):
+    """A stream of pointer motions, as a fast mouse sends them, queued before a click or a key:
+    the traces and the last picture are those of every event handled and drawn in turn."""
+
+    MOTIONS = 1500
+
+    def test_motion_burst_then_click_then_right(self):
+        self.run_bounded()
+        for x, y in [(10, 9), (10, 10)]:
+            self.click(30 * x + 14, 30 * y + 14)
+        self.wait_for_pixel((30 * 10 + 14, 30 * 10 + 14), BLACK, "the second clicked cell")
+        mark = self.mark()
+        self.burst_then(self.MOTIONS, "mousemove", self.left + 314, self.top + 344, "click", 1)
+        self.expect_traces(mark, ["Appui :314 344"])
+        self.assert_world_soon(20, {(10, 9): BLACK, (10, 10): BLACK, (10, 11): BLACK})
+
+        mark = self.mark()
+        self.burst_then(self.MOTIONS, "mousemove", self.left + 690, self.top + 690, "key", "Right")
+        self.expect_traces(mark, ["goo calcul!"])
+        self.assert_world_soon(20, {(9, 10): BLACK, (10, 10): BLACK, (11, 10): BLACK})
+        self.close()
+
+    def test_burst_over_a_world_holding_other_values(self):
+        # Two cells hold 2: every redraw, drawn or not, reports both, right after the trace of
+        # its event.
+        self.write_level("3\n1 2 0\n0 0 0\n1 0 2\n")
+        self.run_bounded()
+        mark = self.mark()
+        self.keys("c")
+        self.expect_traces(mark, ["charge niveau.txt...", "3 (0, 0)", "1 (0, 1)", "2 (0, 2)",
+                                  "0 (1, 0)", "0 (1, 1)", "0 (1, 2)", "0 (2, 0)", "1 (2, 1)",
+                                  "0 (2, 2)"])
+        mark = self.mark()
+        self.burst_then(self.MOTIONS, "mousemove", self.left + 44, self.top + 44, "click", 1)
+        self.burst_then(self.MOTIONS, "mousemove", self.left + 690, self.top + 690, "key", "Right")
+        self.expect_traces(mark, ["Appui :44 44", "goo calcul!"])
+        # (1, 1) turned 1 and the step then left (0, 0) and (2, 0) alive beside the two 2s,
+        # which take the colour of the square before them.
+        self.assert_world_soon(3, {(0, 0): BLACK, (2, 0): BLACK})
+        harness.settle(0.3)
+        lines = self.p.stdout_lines()[mark:]
+        for trace in ("Appui :44 44", "goo calcul!"):
+            at = lines.index(trace)
+            self.assertEqual(lines[at + 1:at + 3], [PROBLEM, PROBLEM], trace)
+        reports = [line for line in lines if line == PROBLEM]
+        self.assertEqual(len(reports) % 2, 0, "two reports per redraw")
+        self.assertGreaterEqual(len(reports), 2 * 2 * self.MOTIONS, "a redraw for every event")
+        self.close()
+
 
 if __name__ == "__main__":
     unittest.main()
