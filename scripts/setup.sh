@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, run and test both
-# programs, and copies the menu font into Res/. Safe to run again: when every
-# package is present it only checks and returns.
+# Installs what a fresh Debian 12 machine lacks to build, run and test the
+# programs (clang with its runtime libraries for the fuzz run of life_convert),
+# and copies the menu font into Res/. Safe to run again: when every package is
+# present it only checks and returns.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
     build-essential cmake pkg-config clang-format clang-tidy
+    clang libclang-rt-dev
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
     libgtest-dev libbenchmark-dev
     fonts-roboto-unhinted

@@ -3,7 +3,8 @@
 # (logic, SDL handlers and drawing, both programs end to end under Xvfb, and the installed tree),
 # the Debian package through lintian,
 # the unit and SDL tests again under AddressSanitizer with UBSan, and the
-# threaded tests under ThreadSanitizer.
+# threaded tests under ThreadSanitizer, and a short fuzz run of life_convert's
+# readers.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -38,5 +39,8 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DLIFE_SANITIZE=thread >/dev/n
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
+
+echo "== libFuzzer on life_convert's readers (ASan + UBSan), a short run"
+bash scripts/fuzz_convert.sh 10
 
 echo "== all tests passed"

@@ -54,7 +54,8 @@ class Installed(unittest.TestCase):
         return os.path.join(PREFIX, *parts)
 
     def test_programs_images_font_icons_and_manual_pages(self):
-        for program in ["bin/torus_life", "bin/bounded_life", "libexec/torus_life/torus_life"]:
+        for program in ["bin/torus_life", "bin/bounded_life", "bin/life_convert",
+                        "libexec/torus_life/torus_life"]:
             self.assertTrue(os.access(self.path(program), os.X_OK), program)
         res = self.path("share", "torus_life", "Res")
         for name in IMAGES:
@@ -64,6 +65,7 @@ class Installed(unittest.TestCase):
         font = os.path.join(res, "Roboto-Black.ttf")
         self.assertTrue(os.path.islink(font), "the font is a link, not a copy")
         self.assertEqual(os.readlink(font), FONT)
+        self.assertTrue(os.path.isfile(self.path("share", "man", "man1", "life_convert.1.gz")))
         for program in ["torus_life", "bounded_life"]:
             self.assertTrue(os.path.isfile(self.path("share", "man", "man1", program + ".1.gz")))
             icon = harness.read_png(self.path("share", "icons", "hicolor", "256x256", "apps",

@@ -1,0 +1,343 @@
+// convert.cpp: the command line, the choice of formats and the run of one
+// conversion.
+#include "convert.h"
+
+#include "cells.h"
+#include "mapfile.h"
+#include "niveau.h"
+#include "output.h"
+#include "rle.h"
+
+#include <cerrno>
+#include <cstring>
+
+const char usageLine[] =
+    "usage: life_convert [--to rle|cells|map|niveau] [--size N] [--at ROW,COL] INPUT [OUTPUT]";
+
+static bool formatNamed(const std::string& name, Format& format)
+{
+    static const struct {
+        const char* name;
+        Format format;
+    } names[] = {{"rle", FORMAT_RLE},
+                 {"cells", FORMAT_CELLS},
+                 {"map", FORMAT_MAP},
+                 {"niveau", FORMAT_NIVEAU}};
+    for (const auto& entry : names) {
+        if (name == entry.name) {
+            format = entry.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+static bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+static std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The output format its name tells, when no --to is given.
+static bool formatOfName(const std::string& output, Format& format)
+{
+    const std::string base = baseName(output);
+    if (output == "-" || endsWith(output, ".rle")) {
+        format = FORMAT_RLE;
+    } else if (endsWith(output, ".cells")) {
+        format = FORMAT_CELLS;
+    } else if (base == "map.txt") {
+        format = FORMAT_MAP;
+    } else if (base == "niveau.txt") {
+        format = FORMAT_NIVEAU;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A whole decimal number from 0 to limit.
+static bool readNumber(const std::string& text, int limit, int& value)
+{
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value <= limit;
+}
+
+// --size, --at and --to with their values, in either "--to rle" or "--to=rle" form.
+static bool readOption(const std::string& name, const std::string& value, Options& options,
+                       bool& toGiven, std::string& problem)
+{
+    if (name == "--to") {
+        if (!formatNamed(value, options.to)) {
+            problem = "--to takes rle, cells, map or niveau, not \"" + value + "\"";
+            return false;
+        }
+        toGiven = true;
+    } else if (name == "--size") {
+        if (!readNumber(value, maximumSide, options.placement.side) || options.placement.side < 1) {
+            problem = "--size takes a side from 1 to " + std::to_string(maximumSide) + ", not \"" +
+                      value + "\"";
+            return false;
+        }
+    } else {
+        const std::size_t comma = value.find(',');
+        if (comma == std::string::npos ||
+            !readNumber(value.substr(0, comma), maximumSide - 1, options.placement.row) ||
+            !readNumber(value.substr(comma + 1), maximumSide - 1, options.placement.column)) {
+            problem = "--at takes ROW,COL, two numbers from 0 to " +
+                      std::to_string(maximumSide - 1) + ", not \"" + value + "\"";
+            return false;
+        }
+        options.placement.placed = true;
+    }
+    return true;
+}
+
+// The checks that need the whole command line.
+static bool checkCombination(Options& options, bool toGiven, std::string& problem)
+{
+    if (!toGiven && !formatOfName(options.output, options.to)) {
+        problem =
+            "cannot tell the output format from the name \"" + options.output + "\": give --to";
+        return false;
+    }
+    const bool square = options.to == FORMAT_MAP || options.to == FORMAT_NIVEAU;
+    if (!square && (options.placement.side != 0 || options.placement.placed)) {
+        problem = "--size and --at place a pattern on a map or a level; rle and cells are "
+                  "cropped to the live cells";
+        return false;
+    }
+    if (options.to == FORMAT_NIVEAU && options.placement.side == 1) {
+        problem = "a level's side is at least " + std::to_string(smallestLevelSide);
+        return false;
+    }
+    return true;
+}
+
+bool parseArguments(int argc, const char* const* argv, Options& options, std::string& problem)
+{
+    options = Options{false, FORMAT_RLE, Placement{0, false, 0, 0}, "", "-"};
+    bool toGiven = false;
+    bool optionsEnded = false;
+    int files = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+            options.help = true;
+            return true;
+        }
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            const std::size_t equals = argument.find('=');
+            const std::string name = argument.substr(0, equals);
+            if (name != "--to" && name != "--size" && name != "--at") {
+                problem = "unknown option " + name;
+                return false;
+            }
+            std::string value;
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                problem = name + " needs a value";
+                return false;
+            }
+            if (!readOption(name, value, options, toGiven, problem)) {
+                return false;
+            }
+            continue;
+        }
+        ++files;
+        if (files == 1) {
+            options.input = argument;
+        } else if (files == 2) {
+            options.output = argument;
+        } else {
+            problem = "one INPUT and at most one OUTPUT, not " + argument + " too";
+            return false;
+        }
+    }
+    if (files == 0) {
+        problem = "no INPUT given";
+        return false;
+    }
+    return checkCombination(options, toGiven, problem);
+}
+
+static bool isWhiteSpace(int byte)
+{
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+bool detectFormat(Source& source, Format& format, Failure& failure)
+{
+    std::size_t offset = 0;
+    int byte = peekAhead(source, 0);
+    while (byte != -1 && isWhiteSpace(byte)) {
+        byte = peekAhead(source, ++offset);
+    }
+    if (byte == -1) {
+        if (offset >= lookAheadLimit) {
+            return refuseAt(1, 1, failure,
+                            "no pattern in the first " + std::to_string(lookAheadLimit) +
+                                " bytes, only white space");
+        }
+        return refuseAt(1, 1, failure,
+                        offset == 0 ? "the input is empty" : "the input holds only white space");
+    }
+    if (byte == '#' || byte == 'x') {
+        format = FORMAT_RLE;
+    } else if (byte == '!' || byte == '.' || byte == 'O' || byte == '*') {
+        format = FORMAT_CELLS;
+    } else if (offset == 0 && (byte == '0' || byte == '1') && peekAhead(source, 1) == ' ') {
+        format = FORMAT_MAP;
+    } else if ((byte >= '0' && byte <= '9') || byte == '-' || byte == '+') {
+        format = FORMAT_NIVEAU;
+    } else {
+        for (std::size_t i = 0; i < offset; ++i) {
+            skipByte(source);
+        }
+        return refuseHere(source, failure,
+                          "not a pattern: " + describeByte(byte) +
+                              " starts no RLE, plaintext, map or level");
+    }
+    return true;
+}
+
+// The name line of a plaintext: the input's file name without its folder and
+// extension, printable bytes only.
+static std::string patternName(const std::string& input)
+{
+    std::string name = input == "-" ? std::string("stdin") : baseName(input);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return name;
+}
+
+bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+{
+    Format from = FORMAT_RLE;
+    if (!detectFormat(source, from, failure)) {
+        return false;
+    }
+    Pattern pattern;
+    bool read = false;
+    if (from == FORMAT_RLE) {
+        read = readRle(source, pattern, failure);
+    } else if (from == FORMAT_CELLS) {
+        read = readCells(source, pattern, failure);
+    } else if (from == FORMAT_MAP) {
+        read = readMap(source, pattern, failure);
+    } else {
+        read = readNiveau(source, options.to == FORMAT_NIVEAU, pattern, failure);
+    }
+    if (!read) {
+        return false;
+    }
+    if (options.to == FORMAT_RLE) {
+        text = writeRle(pattern);
+        return true;
+    }
+    if (options.to == FORMAT_CELLS) {
+        text = writeCells(pattern, patternName(options.input));
+        return true;
+    }
+    Square square{0, 0, 0};
+    const int minimum = options.to == FORMAT_NIVEAU ? smallestLevelSide : 1;
+    if (!placeOnSquare(pattern, options.placement, minimum, square, failure.message)) {
+        failure.line = 0;
+        failure.column = 0;
+        return false;
+    }
+    text = options.to == FORMAT_MAP ? writeMap(pattern, square) : writeNiveau(pattern, square);
+    return true;
+}
+
+// Reads the input named in options into text; false after the error line.
+static bool convertInput(const Options& options, std::string& text, std::FILE* err)
+{
+    const bool standardInput = options.input == "-";
+    std::FILE* file = standardInput ? stdin : std::fopen(options.input.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(err, "life_convert: %s: cannot open: %s\n", options.input.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    Source source;
+    openFileSource(source, file);
+    Failure failure{0, 0, ""};
+    const bool converted = convertSource(source, options, text, failure);
+    if (!standardInput) {
+        std::fclose(file);
+    }
+    // A read that failed ends the input early: that, not what the parser made of it, is the news.
+    if (source.readErrno != 0) {
+        std::fprintf(err, "life_convert: %s: cannot read: %s\n", options.input.c_str(),
+                     std::strerror(source.readErrno));
+        return false;
+    }
+    if (!converted) {
+        if (failure.line > 0) {
+            std::fprintf(err, "life_convert: %s:%ld:%ld: %s\n", options.input.c_str(), failure.line,
+                         failure.column, failure.message.c_str());
+        } else {
+            std::fprintf(err, "life_convert: %s: %s\n", options.input.c_str(),
+                         failure.message.c_str());
+        }
+        return false;
+    }
+    return true;
+}
+
+int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+    Options options;
+    std::string problem;
+    if (!parseArguments(argc, argv, options, problem)) {
+        std::fprintf(err, "life_convert: %s\n%s\n", problem.c_str(), usageLine);
+        return 2;
+    }
+    if (options.help) {
+        std::fprintf(out, "%s\n", usageLine);
+        return 0;
+    }
+    std::string text;
+    if (!convertInput(options, text, err)) {
+        return 1;
+    }
+    const bool written = options.output == "-" ? writeStream(out, text, problem)
+                                               : writeFileAtomically(options.output, text, problem);
+    if (!written) {
+        std::fprintf(err, "life_convert: %s: %s\n",
+                     options.output == "-" ? "standard output" : options.output.c_str(),
+                     problem.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+// convert.h: life_convert's command line and the conversion it runs: find the
+// input's format from its content, read it, place or crop it, write the
+// output format, and say what went wrong in one line.
+#pragma once
+
+#include "pattern.h"
+#include "source.h"
+
+#include <cstdio>
+#include <string>
+
+enum Format { FORMAT_RLE, FORMAT_CELLS, FORMAT_MAP, FORMAT_NIVEAU };
+
+// What the command line asks for.
+struct Options {
+    bool help;
+    Format to;
+    Placement placement; // side 0 and not placed unless --size or --at
+    std::string input;   // "-" for standard input
+    std::string output;  // "-" for standard output
+};
+
+// The usage line printed with a command-line error and for --help.
+extern const char usageLine[];
+
+// Reads argv into options. False with problem for an unknown option, a
+// missing or bad value, a wrong count of file names, an output whose format
+// its name does not tell and no --to, or --size and --at on a format that is
+// not square.
+bool parseArguments(int argc, const char* const* argv, Options& options, std::string& problem);
+
+// The input's format from its first bytes: # or x starts an RLE; !, '.', 'O'
+// or '*' a plaintext; "0 " or "1 " at the very start a map; any other integer
+// a level. White space before them is skipped only for the look.
+bool detectFormat(Source& source, Format& format, Failure& failure);
+
+// The whole conversion of source into text for options (input name for the
+// plaintext's name line); failure tells where the input was refused.
+bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure);
+
+// life_convert itself: 0 when the output is written, 1 when the input is
+// refused or cannot be read or the output cannot be written (nothing is
+// written then), 2 for a bad command line (with the usage line on err).
+int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err);

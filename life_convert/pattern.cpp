@@ -1,0 +1,80 @@
+// pattern.cpp: bounds, cropping and placing of a pattern's cells.
+#include "pattern.h"
+
+#include <algorithm>
+
+const int maximumSide = 4096;
+
+void growCells(Pattern& pattern)
+{
+    pattern.cells.reserve(std::max<std::size_t>(4096, 4 * pattern.cells.capacity()));
+}
+
+void addCell(Pattern& pattern, int row, int column, int value)
+{
+    if (value == 1) {
+        addLiveCell(pattern, row, column);
+        return;
+    }
+    // The first value other than 1: every cell before it was live.
+    if (pattern.values.empty()) {
+        pattern.values.assign(pattern.cells.size(), 1);
+    }
+    pattern.cells.push_back(
+        Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column)});
+    pattern.values.push_back(value);
+}
+
+Bounds liveBounds(const Pattern& pattern)
+{
+    if (pattern.cells.empty()) {
+        return Bounds{0, 0, 0, 0};
+    }
+    // Reading order gives the first and last rows; the columns need a pass.
+    const int top = pattern.cells.front().row;
+    const int bottom = pattern.cells.back().row;
+    int left = pattern.cells.front().column;
+    int right = left;
+    for (const Cell& cell : pattern.cells) {
+        left = std::min(left, static_cast<int>(cell.column));
+        right = std::max(right, static_cast<int>(cell.column));
+    }
+    return Bounds{top, left, bottom - top + 1, right - left + 1};
+}
+
+// "W by H cells", the way messages give a frame.
+static std::string frameText(const Pattern& pattern)
+{
+    return std::to_string(pattern.width) + " by " + std::to_string(pattern.height) + " cells";
+}
+
+bool placeOnSquare(const Pattern& pattern, const Placement& placement, int minimumSide,
+                   Square& square, std::string& problem)
+{
+    // 64-bit sums: a place near the side limit plus a frame cannot wrap.
+    long long needed = std::max(pattern.width, pattern.height);
+    if (placement.placed) {
+        needed = std::max(static_cast<long long>(placement.row) + pattern.height,
+                          static_cast<long long>(placement.column) + pattern.width);
+    }
+    needed = std::max<long long>(needed, minimumSide);
+    const std::string where = placement.placed ? " at row " + std::to_string(placement.row) +
+                                                     ", column " + std::to_string(placement.column)
+                                               : std::string();
+    if (placement.side == 0 && needed > maximumSide) {
+        problem = "the pattern (" + frameText(pattern) + ")" + where + " needs a side of " +
+                  std::to_string(needed) + ", over the largest side " + std::to_string(maximumSide);
+        return false;
+    }
+    const int side = placement.side == 0 ? static_cast<int>(needed) : placement.side;
+    if (needed > side) {
+        problem = "the pattern (" + frameText(pattern) + ")" + where +
+                  " does not fit in a side of " + std::to_string(side);
+        return false;
+    }
+    // Centred, any odd cell left over goes below and to the right.
+    const int top = placement.placed ? placement.row : (side - pattern.height) / 2;
+    const int left = placement.placed ? placement.column : (side - pattern.width) / 2;
+    square = Square{side, top, left};
+    return true;
+}

@@ -1,0 +1,383 @@
+// rle.cpp: the RLE reader and writer.
+#include "rle.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+
+// The longest line the writer makes, as Life programs expect.
+static const std::size_t longestLine = 70;
+
+// A count keeps growing only up to this, so that a 2 GB count is a large
+// number and not an overflow; the message quotes the digits as written.
+static const long long countCeiling = 1LL << 40;
+
+// Longest piece of a count quoted in a message.
+static const std::size_t longestQuote = 24;
+
+static bool isBlank(int byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+static bool isLineEnd(int byte)
+{
+    return byte == '\n' || byte == '\r' || byte == -1;
+}
+
+static void skipBlanks(Source& source)
+{
+    while (isBlank(peekByte(source))) {
+        skipByte(source);
+    }
+}
+
+// Skips the rest of the line, its line feed included.
+static void skipLine(Source& source)
+{
+    int byte = peekByte(source);
+    while (byte != -1 && byte != '\n') {
+        skipByte(source);
+        byte = peekByte(source);
+    }
+    if (byte == '\n') {
+        skipByte(source);
+    }
+}
+
+// A count as written, for a message: its first digits, and how many there were.
+struct Digits {
+    char first[longestQuote];
+    std::size_t count;
+};
+
+static std::string digitsText(const Digits& digits)
+{
+    const std::size_t kept = std::min(digits.count, longestQuote);
+    return std::string(digits.first, kept) + (digits.count > longestQuote ? "..." : "");
+}
+
+// Digits at the source into value (stopping at countCeiling) and digits.
+static void readDigits(Source& source, long long& value, Digits& digits)
+{
+    value = 0;
+    digits.count = 0;
+    int byte = peekByte(source);
+    while (byte >= '0' && byte <= '9') {
+        if (value < countCeiling) {
+            value = value * 10 + (byte - '0');
+        }
+        if (digits.count < longestQuote) {
+            digits.first[digits.count] = static_cast<char>(byte);
+        }
+        ++digits.count;
+        skipByte(source);
+        byte = peekByte(source);
+    }
+}
+
+// Expects the byte wanted, after blanks, as part of the header.
+static bool expectHeaderByte(Source& source, Failure& failure, char wanted)
+{
+    skipBlanks(source);
+    if (peekByte(source) != wanted) {
+        return refuseHere(source, failure,
+                          std::string("the header must read \"x = W, y = H\": '") + wanted +
+                              "' expected here");
+    }
+    skipByte(source);
+    return true;
+}
+
+// One side of the header, "x = W" or "y = H".
+static bool readHeaderSide(Source& source, Failure& failure, char name, int& side)
+{
+    if (!expectHeaderByte(source, failure, name) || !expectHeaderByte(source, failure, '=')) {
+        return false;
+    }
+    skipBlanks(source);
+    const long line = source.line;
+    const long column = source.column;
+    long long value = 0;
+    Digits digits{};
+    readDigits(source, value, digits);
+    if (digits.count == 0) {
+        return refuseHere(source, failure,
+                          std::string("the header's ") + name + " must be a number of cells");
+    }
+    if (value > maximumSide) {
+        return refuseAt(line, column, failure,
+                        std::string("the header's ") + name + " = " + digitsText(digits) +
+                            " is over " + std::to_string(maximumSide) + " cells");
+    }
+    side = static_cast<int>(value);
+    return true;
+}
+
+// The digits of a rule part into a set of neighbour counts, as bits.
+static bool ruleDigits(const std::string& text, std::size_t from, std::size_t to, int& set)
+{
+    set = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (text[i] < '0' || text[i] > '8') {
+            return false;
+        }
+        set |= 1 << (text[i] - '0');
+    }
+    return true;
+}
+
+bool ruleIsLife(const std::string& rule)
+{
+    const std::size_t slash = rule.find('/');
+    if (slash == std::string::npos || rule.find('/', slash + 1) != std::string::npos) {
+        return false;
+    }
+    const std::string first = rule.substr(0, slash);
+    const std::string second = rule.substr(slash + 1);
+    const int birth = 1 << 3;
+    const int survival = (1 << 2) | (1 << 3);
+    int a = 0;
+    int b = 0;
+    const auto letter = [](const std::string& part) {
+        return part.empty() ? 0 : std::tolower(static_cast<unsigned char>(part[0]));
+    };
+    if (letter(first) == 'b' && letter(second) == 's') {
+        return ruleDigits(first, 1, first.size(), a) && ruleDigits(second, 1, second.size(), b) &&
+               a == birth && b == survival;
+    }
+    if (letter(first) == 's' && letter(second) == 'b') {
+        return ruleDigits(first, 1, first.size(), a) && ruleDigits(second, 1, second.size(), b) &&
+               a == survival && b == birth;
+    }
+    // The older form: survival counts, then birth counts.
+    return ruleDigits(first, 0, first.size(), a) && ruleDigits(second, 0, second.size(), b) &&
+           a == survival && b == birth;
+}
+
+// ", rule = ..." after the sides, up to the end of the line.
+static bool readHeaderRule(Source& source, Failure& failure)
+{
+    skipBlanks(source);
+    static const char word[] = "rule";
+    for (const char* letter = word; *letter != '\0'; ++letter) {
+        if (std::tolower(peekByte(source)) != *letter) {
+            return refuseHere(source, failure, "the header's third part must be \"rule = ...\"");
+        }
+        skipByte(source);
+    }
+    if (!expectHeaderByte(source, failure, '=')) {
+        return false;
+    }
+    skipBlanks(source);
+    const long line = source.line;
+    const long column = source.column;
+    std::string rule;
+    while (!isLineEnd(peekByte(source))) {
+        const int byte = peekByte(source);
+        if (rule.size() < longestQuote) {
+            rule += byte < 0x20 || byte >= 0x7f ? '?' : static_cast<char>(byte);
+        } else if (rule.size() == longestQuote) {
+            rule += "...";
+        }
+        skipByte(source);
+    }
+    while (!rule.empty() && isBlank(rule.back())) {
+        rule.pop_back();
+    }
+    if (!ruleIsLife(rule)) {
+        return refuseAt(line, column, failure,
+                        "the rule \"" + rule + "\" is not Conway's Life (B3/S23)");
+    }
+    return true;
+}
+
+// Comment lines and blank lines, then the header line.
+static bool readHeader(Source& source, Pattern& pattern, Failure& failure)
+{
+    for (;;) {
+        skipBlanks(source);
+        const int byte = peekByte(source);
+        if (byte == '#' || byte == '\r' || byte == '\n') {
+            skipLine(source);
+        } else {
+            break;
+        }
+    }
+    if (peekByte(source) != 'x') {
+        return refuseHere(source, failure, "no header \"x = W, y = H\" before the pattern");
+    }
+    if (!readHeaderSide(source, failure, 'x', pattern.width) ||
+        !expectHeaderByte(source, failure, ',') ||
+        !readHeaderSide(source, failure, 'y', pattern.height)) {
+        return false;
+    }
+    skipBlanks(source);
+    if (peekByte(source) == ',') {
+        skipByte(source);
+        if (!readHeaderRule(source, failure)) {
+            return false;
+        }
+    }
+    skipBlanks(source);
+    if (peekByte(source) == '\r') {
+        skipByte(source);
+    }
+    const int byte = peekByte(source);
+    if (byte != '\n' && byte != -1) {
+        return refuseHere(source, failure,
+                          "unexpected " + describeByte(byte) + " at the end of the header");
+    }
+    if (byte == '\n') {
+        skipByte(source);
+    }
+    return true;
+}
+
+// The body after the header, up to and with the closing !.
+static bool readBody(Source& source, Pattern& pattern, Failure& failure)
+{
+    int row = 0;
+    int column = 0;
+    Digits digits{};
+    for (;;) {
+        int byte = peekByte(source);
+        if (byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n') {
+            skipByte(source);
+            continue;
+        }
+        if (byte == '!') {
+            skipByte(source);
+            return true;
+        }
+        if (byte == -1) {
+            return refuseHere(source, failure, "the pattern ends without its closing !");
+        }
+        const long line = source.line;
+        const long at = source.column;
+        long long count = 1;
+        bool counted = false;
+        if (byte >= '0' && byte <= '9') {
+            readDigits(source, count, digits);
+            counted = true;
+            byte = peekByte(source);
+        }
+        const auto countText = [&]() { return counted ? digitsText(digits) : std::string("1"); };
+        if (byte != 'b' && byte != 'o' && byte != '$') {
+            if (byte == -1 || byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' ||
+                byte == '!') {
+                return refuseHere(source, failure,
+                                  "the count " + countText() + " has no state after it");
+            }
+            return refuseHere(source, failure,
+                              "the state " + describeByte(byte) + " is not b (dead) or o (live)");
+        }
+        if (count == 0) {
+            return refuseAt(line, at, failure, "a run count of 0");
+        }
+        if (byte == '$') {
+            if (count > pattern.height) {
+                return refuseAt(line, at, failure,
+                                "the count " + countText() + " is larger than the height " +
+                                    std::to_string(pattern.height));
+            }
+            if (row + count > pattern.height) {
+                return refuseAt(line, at, failure,
+                                "this run goes past the height " + std::to_string(pattern.height));
+            }
+            row += static_cast<int>(count);
+            column = 0;
+            skipByte(source);
+            continue;
+        }
+        if (count > pattern.width) {
+            return refuseAt(line, at, failure,
+                            "the count " + countText() + " is larger than the width " +
+                                std::to_string(pattern.width));
+        }
+        if (row >= pattern.height) {
+            return refuseAt(line, at, failure,
+                            "this run goes past the height " + std::to_string(pattern.height));
+        }
+        if (column + count > pattern.width) {
+            return refuseAt(line, at, failure,
+                            "this run goes past the width " + std::to_string(pattern.width));
+        }
+        if (byte == 'o') {
+            for (int i = 0; i < count; ++i) {
+                addLiveCell(pattern, row, column + i);
+            }
+        }
+        column += static_cast<int>(count);
+        skipByte(source);
+    }
+}
+
+bool readRle(Source& source, Pattern& pattern, Failure& failure)
+{
+    pattern = Pattern{0, 0, {}, {}};
+    return readHeader(source, pattern, failure) && readBody(source, pattern, failure);
+}
+
+// Appends the run of count times tag to text, starting a new line first when
+// the run would pass the longest line.
+static void appendRun(std::string& text, std::size_t& lineStart, long long count, char tag)
+{
+    if (count == 1) {
+        // Most runs of a busy pattern are single cells: no number to format.
+        if (text.size() - lineStart + 1 > longestLine) {
+            text += '\n';
+            lineStart = text.size();
+        }
+        text += tag;
+        return;
+    }
+    char token[24];
+    char* end = std::to_chars(token, token + sizeof token - 1, count).ptr;
+    *end++ = tag;
+    const std::size_t length = static_cast<std::size_t>(end - token);
+    if (text.size() - lineStart + length > longestLine) {
+        text += '\n';
+        lineStart = text.size();
+    }
+    text.append(token, length);
+}
+
+std::string writeRle(const Pattern& pattern)
+{
+    const Bounds bounds = liveBounds(pattern);
+    std::string text = "x = " + std::to_string(bounds.width) +
+                       ", y = " + std::to_string(bounds.height) + ", rule = B3/S23\n";
+    // Room for what a busy pattern takes, about two bytes a cell, so that the
+    // text is seldom copied as it grows.
+    text.reserve(text.size() + 3 * pattern.cells.size() +
+                 2 * static_cast<std::size_t>(bounds.height));
+    std::size_t lineStart = text.size();
+    // Rows and columns of the pattern's frame; the crop is the start at the bounds.
+    int row = bounds.top;
+    int column = bounds.left;
+    const std::vector<Cell>& cells = pattern.cells;
+    for (std::size_t i = 0; i < cells.size();) {
+        if (cells[i].row != row) {
+            appendRun(text, lineStart, cells[i].row - row, '$');
+            row = cells[i].row;
+            column = bounds.left;
+        }
+        if (cells[i].column > column) {
+            appendRun(text, lineStart, cells[i].column - column, 'b');
+        }
+        // The live run: cells of this row in consecutive columns.
+        std::size_t j = i + 1;
+        while (j < cells.size() && cells[j].row == row &&
+               cells[j].column == cells[j - 1].column + 1) {
+            ++j;
+        }
+        appendRun(text, lineStart, static_cast<long long>(j - i), 'o');
+        column = cells[j - 1].column + 1;
+        i = j;
+    }
+    appendRun(text, lineStart, 1, '!');
+    text += '\n';
+    return text;
+}

@@ -1,0 +1,79 @@
+// source.h: the input of life_convert, read in chunks from a file or taken
+// from memory, with the line and column of the next byte for error lines.
+// The parsers look at one byte at a time; memory stays one chunk whatever the
+// input's size.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One input being read. line and column are those of the next byte, from 1;
+// a line feed ends a line, every other byte (a carriage return too) is one
+// column.
+struct Source {
+    std::FILE* file;                   // null for a memory source
+    std::vector<unsigned char> buffer; // a file's bytes, read in chunks
+    const unsigned char* bytes;        // buffer's bytes, or the memory; unread in [position, end)
+    std::size_t position;
+    std::size_t end;
+    bool exhausted; // the file has given its last byte
+    int readErrno;  // errno of a failed read, 0 when none failed
+    long line;
+    long column;
+};
+
+// Where and why an input was refused. line is 0 for a problem with no place
+// in the file (a pattern too big for the side asked, a read error).
+struct Failure {
+    long line;
+    long column;
+    std::string message;
+};
+
+// A source reading file from its current position; the caller opens and
+// closes the file.
+void openFileSource(Source& source, std::FILE* file);
+
+// A source over size bytes at data, which must outlive it; nothing is copied.
+void openMemorySource(Source& source, const char* data, std::size_t size);
+
+// Moves the unread bytes to the front and reads more. False at the end of the
+// input or on a read error (readErrno then says which).
+bool refillSource(Source& source);
+
+// The next byte as 0..255, or -1 at the end of the input; consumes nothing.
+inline int peekByte(Source& source)
+{
+    if (source.position == source.end && !refillSource(source)) {
+        return -1;
+    }
+    return source.bytes[source.position];
+}
+
+// Consumes the byte peekByte has just returned (never call it at the end).
+inline void skipByte(Source& source)
+{
+    if (source.bytes[source.position++] == '\n') {
+        ++source.line;
+        source.column = 1;
+    } else {
+        ++source.column;
+    }
+}
+
+// The byte offset bytes after the next one, or -1 past the end; consumes
+// nothing. Looks at most lookAheadLimit bytes ahead.
+int peekAhead(Source& source, std::size_t offset);
+extern const std::size_t lookAheadLimit;
+
+// Fills failure with the source's current place and message; returns false,
+// so a parser can write return refuseHere(...).
+bool refuseHere(const Source& source, Failure& failure, const std::string& message);
+
+// Same, at a place noted earlier.
+bool refuseAt(long line, long column, Failure& failure, const std::string& message);
+
+// A byte for a message: 'c' when printable, else its code as \xNN.
+std::string describeByte(int byte);

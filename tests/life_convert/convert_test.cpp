@@ -1,0 +1,477 @@
+// convert_test.cpp: life_convert as a whole: the command line and its exit
+// statuses, the format found from the content, the round trips between the
+// formats, and the rule that nothing is written on any error.
+#include "convert.h"
+
+#include "cells.h"
+#include "mapfile.h"
+#include "niveau.h"
+#include "pictures.h"
+#include "rle.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char gliderRle[] = "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n";
+
+TEST(DetectFormat, FromTheFirstBytes)
+{
+    const struct {
+        std::string text;
+        Format format;
+    } cases[] = {
+        {"#N x\nx = 1, y = 1\no!", FORMAT_RLE},
+        {"x = 1, y = 1\no!", FORMAT_RLE},
+        {"\n\n  x = 1, y = 1\no!", FORMAT_RLE},
+        {"!Name\nO", FORMAT_CELLS},
+        {".O", FORMAT_CELLS},
+        {"O", FORMAT_CELLS},
+        {"*", FORMAT_CELLS},
+        {"\n.O", FORMAT_CELLS},
+        {"1 \n", FORMAT_MAP},
+        {"0 1 \n0 0 \n", FORMAT_MAP},
+        {"2\n1 0\n0 1\n", FORMAT_NIVEAU},
+        {"10 0", FORMAT_NIVEAU},
+        {" 0 1 \n0 0 \n", FORMAT_NIVEAU}, // a map starts at its first byte
+        {"1\n", FORMAT_NIVEAU},
+        {"-2", FORMAT_NIVEAU},
+    };
+    for (const auto& c : cases) {
+        Source source;
+        openMemorySource(source, c.text.data(), c.text.size());
+        Format format = FORMAT_RLE;
+        Failure failure{0, 0, ""};
+        ASSERT_TRUE(detectFormat(source, format, failure)) << c.text << placeOf(failure);
+        EXPECT_EQ(format, c.format) << c.text;
+        EXPECT_EQ(source.line, 1) << "detection consumes nothing";
+        EXPECT_EQ(source.position, 0U);
+    }
+}
+
+TEST(DetectFormat, Refusals)
+{
+    const struct {
+        std::string text;
+        std::string place;
+    } cases[] = {
+        {"", "1:1: the input is empty"},
+        {" \n\t\r\n", "1:1: the input holds only white space"},
+        {std::string(70000, ' '), "1:1: no pattern in the first 65536 bytes, only white space"},
+        {"\n  hello", "2:3: not a pattern: 'h' starts no RLE, plaintext, map or level"},
+        {std::string("\x89PNG\r\n", 6), "1:1: not a pattern: \\x89 starts no RLE, plaintext, map "
+                                        "or level"},
+        {std::string("\0\0", 2), "1:1: not a pattern: \\x00 starts no RLE, plaintext, map or "
+                                 "level"},
+    };
+    for (const auto& c : cases) {
+        Source source;
+        openMemorySource(source, c.text.data(), c.text.size());
+        Format format = FORMAT_RLE;
+        Failure failure{0, 0, ""};
+        ASSERT_FALSE(detectFormat(source, format, failure)) << c.place;
+        EXPECT_EQ(placeOf(failure), c.place);
+    }
+}
+
+// Converts text in memory with the given command-line words (without INPUT).
+std::string convertText(const std::string& text, const std::vector<std::string>& words,
+                        const std::string& input = "in.txt")
+{
+    std::vector<const char*> argv = {"life_convert"};
+    for (const std::string& word : words) {
+        argv.push_back(word.c_str());
+    }
+    argv.push_back(input.c_str());
+    Options options;
+    std::string problem;
+    EXPECT_TRUE(parseArguments(static_cast<int>(argv.size()), argv.data(), options, problem))
+        << problem;
+    Source source;
+    openMemorySource(source, text.data(), text.size());
+    std::string out;
+    Failure failure{0, 0, ""};
+    EXPECT_TRUE(convertSource(source, options, out, failure)) << placeOf(failure);
+    return out;
+}
+
+TEST(RoundTrip, RleToLevelToRleGivesTheCanonicalText)
+{
+    const std::string gunRle =
+        "x = 36, y = 9, rule = B3/S23\n"
+        "24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4b\n"
+        "obo$10bo5bo7bo$11bo3bo$12b2o!\n";
+    for (const std::string& canonical :
+         {std::string(gliderRle), gunRle, std::string("x = 0, y = 0, rule = B3/S23\n!\n")}) {
+        const std::string level = convertText(canonical, {"--to", "niveau"});
+        EXPECT_EQ(convertText(level, {}), canonical);
+        // Larger sides and other places give the same RLE back.
+        EXPECT_EQ(convertText(convertText(canonical, {"--to", "niveau", "--size", "50"}), {}),
+                  canonical);
+        EXPECT_EQ(convertText(convertText(canonical, {"--to", "niveau", "--at", "7,3"}), {}),
+                  canonical);
+    }
+    // A loose RLE comes back canonical.
+    EXPECT_EQ(convertText(convertText("#C loose\r\nx=5,y=4,rule=23/3\r\n\r\nb\no$2bo$3o2$!",
+                                      {"--to", "niveau"}),
+                          {}),
+              gliderRle);
+}
+
+TEST(RoundTrip, MapToRleToMapGivesTheSameBytes)
+{
+    // A glider at row 6, column 9 of a side-20 board, as torus_life saves it.
+    std::string map;
+    const Picture glider = {".#.", "..#", "###"};
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            const bool live = row >= 6 && row < 9 && column >= 9 && column < 12 &&
+                              glider[row - 6][column - 9] == '#';
+            map += live ? "1 " : "0 ";
+        }
+        map += '\n';
+    }
+    const std::string rle = convertText(map, {});
+    EXPECT_EQ(rle, gliderRle);
+    EXPECT_EQ(convertText(rle, {"--to", "map", "--size", "20", "--at", "6,9"}), map);
+    // Cells in opposite corners: the live bounds are the whole board.
+    const std::string corners = "1 0 0 0 \n0 0 0 0 \n0 0 0 0 \n0 0 0 1 \n";
+    EXPECT_EQ(convertText(convertText(corners, {}), {"--to", "map"}), corners);
+    // A map goes to a level and back.
+    EXPECT_EQ(convertText(convertText(map, {"--to", "niveau"}), {"--to", "map"}), map);
+}
+
+TEST(RoundTrip, RandomPatternsThroughEveryFormat)
+{
+    std::mt19937 random(12345);
+    for (int round = 0; round < 40; ++round) {
+        const int width = 1 + static_cast<int>(random() % 200);
+        const int height = 1 + static_cast<int>(random() % 200);
+        const unsigned density = 1 + random() % 99;
+        Picture picture(height, std::string(width, '.'));
+        for (std::string& row : picture) {
+            for (char& c : row) {
+                c = random() % 100 < density ? '#' : '.';
+            }
+        }
+        // Live corners, so that the crop of the RLE and plaintext keeps the frame.
+        picture.front().front() = '#';
+        picture.back().back() = '#';
+        const Pattern pattern = patternOf(picture);
+        SCOPED_TRACE(std::to_string(width) + " by " + std::to_string(height));
+        const Parsed rle = parseText(writeRle(pattern), readRle);
+        ASSERT_TRUE(rle.ok) << placeOf(rle.failure);
+        EXPECT_EQ(pictureOf(rle.pattern), picture);
+        const Parsed cells = parseText(writeCells(pattern, "p"), readCells);
+        ASSERT_TRUE(cells.ok) << placeOf(cells.failure);
+        EXPECT_EQ(pictureOf(cells.pattern), picture);
+        const int side = std::max(std::max(width, height), 2);
+        const Parsed map = parseText(writeMap(pattern, Square{side, 0, 0}), readMap);
+        ASSERT_TRUE(map.ok) << placeOf(map.failure);
+        EXPECT_EQ(pictureOf(map.pattern), padded(picture, side));
+        const Parsed level =
+            parseText(writeNiveau(pattern, Square{side, 0, 0}),
+                      [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); });
+        ASSERT_TRUE(level.ok) << placeOf(level.failure);
+        EXPECT_EQ(pictureOf(level.pattern), padded(picture, side));
+    }
+}
+
+TEST(ParseArguments, Accepted)
+{
+    const struct {
+        std::vector<const char*> words;
+        Format to;
+        Placement placement;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {{"in"}, FORMAT_RLE, {0, false, 0, 0}, "in", "-"},
+        {{"in", "-"}, FORMAT_RLE, {0, false, 0, 0}, "in", "-"},
+        {{"in", "out.rle"}, FORMAT_RLE, {0, false, 0, 0}, "in", "out.rle"},
+        {{"in", "dir/x.cells"}, FORMAT_CELLS, {0, false, 0, 0}, "in", "dir/x.cells"},
+        {{"in", "dir/map.txt"}, FORMAT_MAP, {0, false, 0, 0}, "in", "dir/map.txt"},
+        {{"in", "niveau.txt"}, FORMAT_NIVEAU, {0, false, 0, 0}, "in", "niveau.txt"},
+        {{"--to", "map", "in", "out.rle"}, FORMAT_MAP, {0, false, 0, 0}, "in", "out.rle"},
+        {{"in", "x", "--to=niveau", "--size=30", "--at", "4,5"},
+         FORMAT_NIVEAU,
+         {30, true, 4, 5},
+         "in",
+         "x"},
+        {{"--size", "4096", "--to", "map", "-"}, FORMAT_MAP, {4096, false, 0, 0}, "-", "-"},
+        {{"--to", "cells", "--", "-in", "--size"}, FORMAT_CELLS, {0, false, 0, 0}, "-in", "--size"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"life_convert"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        Options options;
+        std::string problem;
+        ASSERT_TRUE(parseArguments(static_cast<int>(argv.size()), argv.data(), options, problem))
+            << problem;
+        EXPECT_EQ(options.to, c.to);
+        EXPECT_EQ(options.placement.side, c.placement.side);
+        EXPECT_EQ(options.placement.placed, c.placement.placed);
+        EXPECT_EQ(options.placement.row, c.placement.row);
+        EXPECT_EQ(options.placement.column, c.placement.column);
+        EXPECT_EQ(options.input, c.input);
+        EXPECT_EQ(options.output, c.output);
+    }
+}
+
+// A folder of its own for each test, with helpers to run life_convert in it.
+class RunConvert : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "convert_XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        folder = pattern + "/";
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& name : files()) {
+            std::remove((folder + name).c_str());
+        }
+        rmdir(folder.c_str());
+    }
+
+    void write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder + name, std::ios::binary) << text;
+    }
+
+    std::string read(const std::string& name)
+    {
+        std::ifstream file(folder + name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::vector<std::string> files()
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") {
+                    names.push_back(name);
+                }
+            }
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs life_convert with words, names of files given as "@name" put in the folder.
+    int run(std::vector<std::string> words)
+    {
+        std::vector<std::string> full = {"life_convert"};
+        for (std::string& word : words) {
+            full.push_back(word[0] == '@' ? folder + word.substr(1) : word);
+        }
+        std::vector<const char*> argv;
+        argv.reserve(full.size());
+        for (const std::string& word : full) {
+            argv.push_back(word.c_str());
+        }
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = runConvert(static_cast<int>(argv.size()), argv.data(), out, err);
+        stdoutText = contents(out);
+        stderrText = contents(err);
+        std::fclose(out);
+        std::fclose(err);
+        return status;
+    }
+
+    static std::string contents(std::FILE* file)
+    {
+        std::rewind(file);
+        std::string text;
+        char chunk[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+            text.append(chunk, got);
+        }
+        return text;
+    }
+
+    std::string folder;
+    std::string stdoutText;
+    std::string stderrText;
+};
+
+TEST_F(RunConvert, WritesTheFileAndNothingElse)
+{
+    write("glider.rle", gliderRle);
+    EXPECT_EQ(run({"@glider.rle", "@niveau.txt"}), 0) << stderrText;
+    EXPECT_EQ(read("niveau.txt"), "3\n0 1 0\n0 0 1\n1 1 1\n");
+    EXPECT_EQ(stdoutText, "");
+    EXPECT_EQ(stderrText, "");
+    // Over an existing file, with no temporary file left behind.
+    EXPECT_EQ(run({"--size", "4", "@glider.rle", "@niveau.txt"}), 0) << stderrText;
+    EXPECT_EQ(read("niveau.txt"), "4\n0 1 0 0\n0 0 1 0\n1 1 1 0\n0 0 0 0\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"glider.rle", "niveau.txt"}));
+    EXPECT_EQ(run({"@niveau.txt"}), 0);
+    EXPECT_EQ(stdoutText, gliderRle);
+    EXPECT_EQ(run({"--to", "cells", "@niveau.txt", "-"}), 0);
+    EXPECT_EQ(stdoutText, "!Name: niveau\n.O.\n..O\nOOO\n");
+}
+
+TEST_F(RunConvert, BadCommandLinesExitWith2AndTheUsage)
+{
+    write("glider.rle", gliderRle);
+    const struct {
+        std::vector<std::string> words;
+        const char* problem;
+    } cases[] = {
+        {{}, "no INPUT given"},
+        {{"@glider.rle", "a", "b"}, "one INPUT and at most one OUTPUT, not b too"},
+        {{"--frobnicate", "@glider.rle"}, "unknown option --frobnicate"},
+        {{"-x", "@glider.rle"}, "unknown option -x"},
+        {{"@glider.rle", "--to"}, "--to needs a value"},
+        {{"--to", "png", "@glider.rle"}, "--to takes rle, cells, map or niveau, not \"png\""},
+        {{"--size", "0", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \"0\""},
+        {{"--size", "4097", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \"4097\""},
+        {{"--size", "-3", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \"-3\""},
+        {{"--size", "99999999999999", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \"99999999999999\""},
+        {{"--at", "3", "--to", "map", "@glider.rle"},
+         "--at takes ROW,COL, two numbers from 0 to 4095, not \"3\""},
+        {{"--at", "3,-1", "--to", "map", "@glider.rle"},
+         "--at takes ROW,COL, two numbers from 0 to 4095, not \"3,-1\""},
+        {{"--at", "4096,0", "--to", "map", "@glider.rle"},
+         "--at takes ROW,COL, two numbers from 0 to 4095, not \"4096,0\""},
+        {{"--size", "1", "--to", "niveau", "@glider.rle"}, "a level's side is at least 2"},
+        {{"--size", "5", "@glider.rle"},
+         "--size and --at place a pattern on a map or a level; rle and cells are cropped to the "
+         "live cells"},
+        {{"--at", "1,1", "@glider.rle", "@out.cells"},
+         "--size and --at place a pattern on a map or a level; rle and cells are cropped to the "
+         "live cells"},
+        {{"@glider.rle", "@out.txt"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.empty() ? std::string("no words") : c.words[0]);
+        EXPECT_EQ(run(c.words), 2);
+        const std::string problem = c.problem != nullptr
+                                        ? c.problem
+                                        : "cannot tell the output format from the name \"" +
+                                              folder + "out.txt\": give --to";
+        EXPECT_EQ(stderrText, "life_convert: " + problem + "\n" + usageLine + "\n");
+        EXPECT_EQ(stdoutText, "");
+        EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
+    }
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(stdoutText, std::string(usageLine) + "\n");
+}
+
+TEST_F(RunConvert, BadInputExitsWith1AndWritesNothing)
+{
+    write("niveau.txt", "old level\n");
+    write("bad.rle", "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o\n");
+    write("other.rle", "x = 3, y = 3, rule = B2/S\n!\n");
+    write("big.rle", gliderRle);
+    write("five.txt", "2\n1 5\n0 0\n");
+    const struct {
+        std::vector<std::string> words;
+        std::string message; // after "life_convert: " and the input's path
+    } cases[] = {
+        {{"@bad.rle", "@niveau.txt"}, "bad.rle:3:1: the pattern ends without its closing !"},
+        {{"@other.rle", "@niveau.txt"},
+         "other.rle:1:22: the rule \"B2/S\" is not Conway's Life (B3/S23)"},
+        {{"@bad.rle"}, "bad.rle:3:1: the pattern ends without its closing !"},
+        {{"--size", "2", "@big.rle", "@niveau.txt"},
+         "big.rle: the pattern (3 by 3 cells) does not fit in a side of 2"},
+        {{"@five.txt", "@out.rle"},
+         "five.txt:2:3: the cell at row 0, column 1 holds 5: only a level (--to niveau) keeps "
+         "values other than 0 and 1"},
+        {{"@missing.rle", "@niveau.txt"}, "missing.rle: cannot open: No such file or directory"},
+        {{"@", "@niveau.txt"}, ": cannot read: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run(c.words), 1);
+        EXPECT_EQ(stderrText, "life_convert: " + folder + c.message + "\n");
+        EXPECT_EQ(stdoutText, "");
+        EXPECT_EQ(read("niveau.txt"), "old level\n");
+        EXPECT_EQ(files(), (std::vector<std::string>{"bad.rle", "big.rle", "five.txt", "niveau.txt",
+                                                     "other.rle"}));
+    }
+    // The level keeps the other values.
+    EXPECT_EQ(run({"@five.txt", "@niveau.txt"}), 0) << stderrText;
+    EXPECT_EQ(read("niveau.txt"), "2\n1 5\n0 0\n");
+}
+
+TEST_F(RunConvert, AnOutputThatCannotBeWrittenLeavesNothing)
+{
+    write("glider.rle", gliderRle);
+    EXPECT_EQ(run({"@glider.rle", "@no/such/folder/niveau.txt"}), 1);
+    EXPECT_EQ(stderrText.rfind("life_convert: " + folder +
+                                   "no/such/folder/niveau.txt: cannot create a file beside it: ",
+                               0),
+              0U)
+        << stderrText;
+    mkdir((folder + "out.rle").c_str(), 0755);
+    EXPECT_EQ(run({"@glider.rle", "@out.rle"}), 1);
+    EXPECT_EQ(stderrText, "life_convert: " + folder + "out.rle: is a folder\n");
+    rmdir((folder + "out.rle").c_str());
+    EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
+    // A device is written to directly: there is no file to replace.
+    EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/null"}), 0) << stderrText;
+    EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/full"}), 1);
+    EXPECT_EQ(stderrText, "life_convert: /dev/full: cannot write: No space left on device\n");
+}
+
+TEST_F(RunConvert, AWriteThatFailsPartWayLeavesTheOldFile)
+{
+    write("glider.rle", gliderRle);
+    write("niveau.txt", "old\n");
+    // A file size limit stands for a full disk: the level of side 40 (3203 bytes) stops at 512,
+    // past the error line that the test reads back from a file of its own.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const rlimit small{512, before.rlim_max};
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = run({"--size", "40", "@glider.rle", "@niveau.txt"});
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(stderrText, "life_convert: " + folder + "niveau.txt: cannot write: File too large\n");
+    EXPECT_EQ(read("niveau.txt"), "old\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"glider.rle", "niveau.txt"}));
+}
+
+TEST_F(RunConvert, AFileKeepsItsModeAndALinkItsTarget)
+{
+    write("glider.rle", gliderRle);
+    write("target.rle", "old");
+    chmod((folder + "target.rle").c_str(), 0640);
+    ASSERT_EQ(symlink("target.rle", (folder + "link.rle").c_str()), 0);
+    EXPECT_EQ(run({"@glider.rle", "@link.rle"}), 0) << stderrText;
+    EXPECT_EQ(read("target.rle"), gliderRle);
+    struct stat status;
+    ASSERT_EQ(lstat((folder + "link.rle").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(stat((folder + "target.rle").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640U);
+}
+
+} // namespace

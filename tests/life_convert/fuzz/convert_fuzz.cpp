@@ -1,0 +1,83 @@
+// convert_fuzz.cpp: libFuzzer harness for life_convert's readers. Every input
+// goes through the format detection and its reader; an input that reads is
+// written in each format, and each output must read back to itself (the
+// writers' output is a fixed point). Run it with scripts/fuzz_convert.sh.
+#include "cells.h"
+#include "convert.h"
+#include "mapfile.h"
+#include "niveau.h"
+#include "rle.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+// Square outputs of larger frames take megabytes each and would slow the run
+// to a crawl; the readers are what is under test.
+static const int largestFuzzedSquare = 512;
+
+static bool readAny(const std::string& text, bool keepOtherValues, Pattern& pattern)
+{
+    Source source;
+    openMemorySource(source, text.data(), text.size());
+    Format format = FORMAT_RLE;
+    Failure failure{0, 0, ""};
+    bool read = detectFormat(source, format, failure);
+    if (read) {
+        if (format == FORMAT_RLE) {
+            read = readRle(source, pattern, failure);
+        } else if (format == FORMAT_CELLS) {
+            read = readCells(source, pattern, failure);
+        } else if (format == FORMAT_MAP) {
+            read = readMap(source, pattern, failure);
+        } else {
+            read = readNiveau(source, keepOtherValues, pattern, failure);
+        }
+    }
+    // A refusal always says why, and where when it has a place.
+    if (!read && (failure.message.empty() || (failure.line > 0 && failure.column < 1))) {
+        std::abort();
+    }
+    return read;
+}
+
+// Converts text to format; empty when refused.
+static std::string convertTo(const std::string& text, Format to, bool& converted)
+{
+    Options options{false, to, Placement{0, false, 0, 0}, "fuzz", "-"};
+    Source source;
+    openMemorySource(source, text.data(), text.size());
+    std::string out;
+    Failure failure{0, 0, ""};
+    converted = convertSource(source, options, out, failure);
+    return out;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Pattern pattern{0, 0, {}, {}};
+    if (!readAny(text, true, pattern)) {
+        return 0;
+    }
+    readAny(text, false, pattern);
+    const bool small =
+        pattern.width <= largestFuzzedSquare && pattern.height <= largestFuzzedSquare;
+    for (const Format to : {FORMAT_RLE, FORMAT_CELLS, FORMAT_MAP, FORMAT_NIVEAU}) {
+        if (!small && (to == FORMAT_MAP || to == FORMAT_NIVEAU)) {
+            continue;
+        }
+        bool converted = false;
+        const std::string out = convertTo(text, to, converted);
+        if (!converted) {
+            continue;
+        }
+        bool again = false;
+        if (convertTo(out, to, again) != out || !again) {
+            std::abort();
+        }
+    }
+    return 0;
+}

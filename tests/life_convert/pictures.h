@@ -1,0 +1,101 @@
+// pictures.h: patterns as pictures for the life_convert tests, one string per
+// row, '#' live and '.' dead (a digit or '-' stands for another level value),
+// and parsing from text held in memory.
+#pragma once
+
+#include "pattern.h"
+#include "source.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using Picture = std::vector<std::string>;
+
+// The pattern's frame as a picture; values other than 1 are drawn as their
+// last digit ('-' for negatives), enough for the small levels here.
+inline Picture pictureOf(const Pattern& pattern)
+{
+    Picture rows(pattern.height, std::string(pattern.width, '.'));
+    for (std::size_t i = 0; i < pattern.cells.size(); ++i) {
+        const int value = cellValue(pattern, i);
+        char mark = '#';
+        if (value < 0) {
+            mark = '-';
+        } else if (value != 1) {
+            mark = static_cast<char>('0' + value % 10);
+        }
+        rows.at(pattern.cells[i].row).at(pattern.cells[i].column) = mark;
+    }
+    return rows;
+}
+
+// A pattern of live cells from a picture; its frame is the picture's.
+inline Pattern patternOf(const Picture& picture)
+{
+    Pattern pattern{0, static_cast<int>(picture.size()), {}, {}};
+    for (std::size_t row = 0; row < picture.size(); ++row) {
+        pattern.width = std::max(pattern.width, static_cast<int>(picture[row].size()));
+        for (std::size_t column = 0; column < picture[row].size(); ++column) {
+            if (picture[row][column] == '#') {
+                addLiveCell(pattern, static_cast<int>(row), static_cast<int>(column));
+            }
+        }
+    }
+    return pattern;
+}
+
+// The picture of pattern placed on square.
+inline Picture pictureOn(const Pattern& pattern, const Square& square)
+{
+    Picture rows(square.side, std::string(square.side, '.'));
+    for (const Cell& cell : pattern.cells) {
+        rows.at(cell.row + square.top).at(cell.column + square.left) = '#';
+    }
+    return rows;
+}
+
+// A picture widened and heightened with dead cells to side by side.
+inline Picture padded(Picture picture, int side)
+{
+    picture.resize(side);
+    for (std::string& row : picture) {
+        row.resize(side, '.');
+    }
+    return picture;
+}
+
+// The outcome of one parse of text: the pattern or where and why it failed.
+struct Parsed {
+    bool ok;
+    Pattern pattern;
+    Failure failure;
+};
+
+template <typename Reader> Parsed parseText(const std::string& text, Reader reader)
+{
+    Source source;
+    openMemorySource(source, text.data(), text.size());
+    Parsed parsed{false, Pattern{0, 0, {}, {}}, Failure{0, 0, ""}};
+    parsed.ok = reader(source, parsed.pattern, parsed.failure);
+    return parsed;
+}
+
+// "LINE:COLUMN: message", the way a failure reads in the error line.
+inline std::string placeOf(const Failure& failure)
+{
+    return std::to_string(failure.line) + ":" + std::to_string(failure.column) + ": " +
+           failure.message;
+}
+
+// The Gosper glider gun, 36 by 9.
+inline Picture gosperGun()
+{
+    return {
+        "........................#...........", "......................#.#...........",
+        "............##......##............##", "...........#...#....##............##",
+        "##........#.....#...##..............", "##........#...#.##....#.#...........",
+        "..........#.....#.......#...........", "...........#...#....................",
+        "............##......................",
+    };
+}
