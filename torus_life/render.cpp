@@ -8,6 +8,9 @@
 #include "utility.h"
 
 #include <SDL_image.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -44,18 +47,22 @@ static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDER
 // is not exact). Live pixels are opaque black, dead ones have alpha 0 and
 // blending lets the background image show through, exactly as if each live
 // cell had been filled on its own. Kept across frames, remade when the board
-// width or the renderer changes.
+// width changes, and forgotten when useRenderer installs another renderer:
+// SDL destroys a texture with its renderer, and a new renderer may get the
+// old one's address, so the texture is tied to the renderer's generation.
 static SDL_Texture* boardTexture = nullptr;
-static SDL_Renderer* boardRenderer = nullptr;
+static unsigned boardGeneration = 0;
 static int boardTextureWidth = 0;
+// Counts the renderers useRenderer has installed.
+static unsigned rendererGeneration = 0;
 // The cells as read under mapMutex: 1 for live, 0 for anything else, row by
-// row; and the cells that boardTexture shows. Most frames show the board of
-// the frame before, and then the texture is drawn again as it is, without
-// building and uploading its pixels.
+// row; and the cells that boardTexture shows (empty while it shows nothing
+// known). Only the rows that differ are built and uploaded again, so a still
+// board costs no upload and a click costs one row of cells.
 static std::vector<unsigned char> boardCells;
 static std::vector<unsigned char> shownCells;
 
-static const Uint32 livePixel = 0xFF000000u; // ARGB8888 opaque black
+static const Uint32 livePixel = 0xFF000000u; // opaque black, in ABGR8888 as in ARGB8888
 static const Uint32 deadPixel = 0x00000000u; // fully transparent
 
 void CreateWindow()
@@ -73,9 +80,9 @@ void CreateWindow()
         std::printf("Couldn't create window");
         std::exit(1);
     }
-    renderer = SDL_CreateRenderer(window, -1,
-                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                      SDL_RENDERER_TARGETTEXTURE);
+    useRenderer(SDL_CreateRenderer(window, -1,
+                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                       SDL_RENDERER_TARGETTEXTURE));
     if (renderer == nullptr) {
         std::printf("Couldn't create renderer.");
         std::exit(1);
@@ -305,15 +312,10 @@ void drawMAPSIZE()
     SDL_FreeSurface(surface);
 }
 
-void releaseMapTexture()
+void useRenderer(SDL_Renderer* made)
 {
-    if (boardTexture != nullptr) {
-        SDL_DestroyTexture(boardTexture);
-    }
-    boardTexture = nullptr;
-    boardRenderer = nullptr;
-    boardTextureWidth = 0;
-    shownCells.clear();
+    renderer = made;
+    rendererGeneration++;
 }
 
 // Copies the live/dead state of every cell out of the grid. This is the only
@@ -328,13 +330,8 @@ static int snapshotCells()
         return 0;
     }
     boardCells.resize(static_cast<size_t>(n) * n);
-    unsigned char* out = boardCells.data();
     for (int i = 0; i < n; ++i) {
-        const int* row = map[i];
-        for (int j = 0; j < n; ++j) {
-            out[j] = row[j] == 1; // only exactly 1 is live
-        }
-        out += n;
+        liveCellsOfRow(map[i], boardCells.data() + static_cast<size_t>(i) * n, n);
     }
     return n;
 }
@@ -343,49 +340,134 @@ static int snapshotCells()
 // pixels for the current renderer. Returns false when it cannot be made.
 static bool prepareBoardTexture(int width)
 {
-    if (boardTexture != nullptr && boardRenderer == renderer && boardTextureWidth == width) {
+    const bool current = boardTexture != nullptr && boardGeneration == rendererGeneration;
+    if (current && boardTextureWidth == width) {
         return true;
     }
-    if (boardRenderer == renderer) {
-        releaseMapTexture();
+    if (current) {
+        SDL_DestroyTexture(boardTexture); // its renderer is alive: the size changed
     }
-    boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+    // ABGR8888 keeps the bytes in the order R, G, B, A, the order Mesa's
+    // software OpenGL (llvmpipe) stores textures in, so an upload is a plain
+    // copy: a 1080 x 1080 board goes up in about 0.5 ms instead of 1.9 ms.
+    // Black and transparent are the same words in either order.
+    boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888,
                                      SDL_TEXTUREACCESS_STREAMING, width, width);
+    shownCells.clear(); // a new texture shows nothing yet
     if (boardTexture == nullptr) {
         return false;
     }
     SDL_SetTextureBlendMode(boardTexture, SDL_BLENDMODE_BLEND);
-    boardRenderer = renderer;
+    boardGeneration = rendererGeneration;
     boardTextureWidth = width;
-    shownCells.clear(); // a new texture shows nothing yet
     return true;
 }
 
-// Writes the board's pixels: each cell row gives one pixel row, built cell
-// by cell, and side - 1 copies of it.
-static void fillBoardPixels(Uint8* pixels, int pitch, int n, int side)
+// The pixel of a snapshot cell (0 or 1). The vector loop below relies on a
+// live pixel being alpha 0xFF over zeros and a dead one all zeros.
+static_assert(livePixel == 0xFF000000u, "a live cell's pixel is opaque black");
+static_assert(deadPixel == 0, "a dead cell's pixel is all zeros");
+static inline Uint32 pixelOf(unsigned char live)
 {
-    const size_t rowBytes = static_cast<size_t>(side) * n * sizeof(Uint32);
-    const unsigned char* cells = boardCells.data();
-    for (int i = 0; i < n; ++i, cells += n) {
-        Uint8* first = pixels + static_cast<size_t>(i) * side * pitch;
-        Uint32* out = reinterpret_cast<Uint32*>(first);
-        if (side == 1) {
-            for (int j = 0; j < n; ++j) {
-                out[j] = cells[j] != 0 ? livePixel : deadPixel;
-            }
-        } else {
-            for (int j = 0; j < n; ++j) {
-                const Uint32 value = cells[j] != 0 ? livePixel : deadPixel;
-                for (int k = 0; k < side; ++k) {
-                    *out++ = value;
-                }
-            }
+    return livePixel & (0u - live);
+}
+
+// One pixel row of n cells of side pixels each.
+static void fillPixelRow(Uint32* out, const unsigned char* cells, int n, int side)
+{
+    if (side == 1) {
+        int j = 0;
+#ifdef __SSE2__
+        // 16 cells at a time: 0 - cell is 0xFF or 0, and unpacking it under
+        // zeros puts it in each pixel's top byte, the alpha.
+        const __m128i zero = _mm_setzero_si128();
+        for (; j + 16 <= n; j += 16) {
+            const __m128i live = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j));
+            const __m128i alpha = _mm_sub_epi8(zero, live);
+            const __m128i low = _mm_unpacklo_epi8(zero, alpha);
+            const __m128i high = _mm_unpackhi_epi8(zero, alpha);
+            __m128i* to = reinterpret_cast<__m128i*>(out + j);
+            _mm_storeu_si128(to, _mm_unpacklo_epi16(zero, low));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(zero, low));
+            _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(zero, high));
+            _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(zero, high));
         }
-        for (int k = 1; k < side; ++k) {
-            std::memcpy(first + static_cast<size_t>(k) * pitch, first, rowBytes);
+#endif
+        for (; j < n; ++j) {
+            out[j] = pixelOf(cells[j]);
+        }
+        return;
+    }
+    for (int j = 0; j < n; ++j) {
+        const Uint32 value = pixelOf(cells[j]);
+        for (int k = 0; k < side; ++k) {
+            *out++ = value;
         }
     }
+}
+
+// Builds and uploads the pixels of cell rows first to last: each cell row
+// gives one pixel row and side - 1 copies of it. Returns false when the
+// texture cannot be locked.
+static bool uploadCellRows(int first, int last, int n, int side, int width)
+{
+    const SDL_Rect rows{0, first * side, width, (last - first + 1) * side};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(boardTexture, &rows, &pixels, &pitch) != 0) {
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * sizeof(Uint32);
+    Uint8* to = static_cast<Uint8*>(pixels);
+    for (int i = first; i <= last; ++i) {
+        Uint8* pixelRow = to;
+        fillPixelRow(reinterpret_cast<Uint32*>(pixelRow),
+                     boardCells.data() + static_cast<size_t>(i) * n, n, side);
+        for (int k = 1; k < side; ++k) {
+            std::memcpy(pixelRow + static_cast<size_t>(k) * pitch, pixelRow, rowBytes);
+        }
+        to += static_cast<size_t>(side) * pitch;
+    }
+    SDL_UnlockTexture(boardTexture);
+    return true;
+}
+
+static bool cellRowChanged(int i, int n)
+{
+    const size_t at = static_cast<size_t>(i) * n;
+    return std::memcmp(boardCells.data() + at, shownCells.data() + at, static_cast<size_t>(n)) != 0;
+}
+
+// Uploads the cell rows that differ from what the texture shows, in runs of
+// changed rows. Runs apart by less than about 64K pixels go up as one, since
+// an upload of its own would cost more than the rows between. Returns false
+// when an upload fails; the texture then shows nothing known.
+static bool uploadChangedRows(int n, int side, int width)
+{
+    const bool known = shownCells.size() == boardCells.size();
+    const int mergeGap = 1 + (1 << 16) / (side * width);
+    int runFirst = -1;
+    int runLast = -1;
+    for (int i = 0; i < n; ++i) {
+        if (known && !cellRowChanged(i, n)) {
+            continue;
+        }
+        if (runFirst >= 0 && i - runLast > mergeGap) {
+            if (!uploadCellRows(runFirst, runLast, n, side, width)) {
+                return false;
+            }
+            runFirst = -1;
+        }
+        if (runFirst < 0) {
+            runFirst = i;
+        }
+        runLast = i;
+    }
+    if (runFirst >= 0 && !uploadCellRows(runFirst, runLast, n, side, width)) {
+        return false;
+    }
+    shownCells.swap(boardCells); // the next snapshot reuses the old storage
+    return true;
 }
 
 // Without a board texture (a renderer limited to smaller textures) the
@@ -423,16 +505,10 @@ void drawMap()
         fillLiveCells(n, side, left);
         return;
     }
-    if (boardCells != shownCells) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(boardTexture, nullptr, &pixels, &pitch) != 0) {
-            fillLiveCells(n, side, left);
-            return;
-        }
-        fillBoardPixels(static_cast<Uint8*>(pixels), pitch, n, side);
-        SDL_UnlockTexture(boardTexture);
-        shownCells.swap(boardCells); // the next snapshot reuses the old storage
+    if (!uploadChangedRows(n, side, width)) {
+        shownCells.clear();
+        fillLiveCells(n, side, left);
+        return;
     }
     const SDL_Rect board{left, 0, width, width};
     SDL_RenderCopy(renderer, boardTexture, nullptr, &board);

@@ -53,7 +53,8 @@ void drawMAPSIZE();     // the cells-per-side number, black, at 50 points
 void drawMap();         // one black square per live cell
 void drawColumns();     // the two column images, left one first
 
-// Destroys the board texture that drawMap keeps between frames. Call it
-// before destroying the renderer it was made for (tests that swap renderers
-// do); the next drawMap makes a fresh one.
-void releaseMapTexture();
+// Makes made the renderer all drawing goes through. Every renderer the
+// drawing is given comes through here (CreateWindow's, and those of tests and
+// benchmarks), so that drawMap never uses a board texture made for an
+// earlier renderer, even one that had the same address.
+void useRenderer(SDL_Renderer* made);

@@ -3,7 +3,8 @@
 // Nothing here touches SDL.
 #pragma once
 
-// Birth and survival tables, indexed by a live-neighbour count 0..8 (B3/S23).
+// Birth and survival tables, indexed by a live-neighbour count 0..8 (B3/S23):
+// a non-zero entry is yes. updateMap decides every cell from them.
 extern const int bornRule[9];
 extern const int surviveRule[9];
 
@@ -17,6 +18,19 @@ int survivingNeighbors(int row, int col);
 // mapMutex. Out of memory for the scratch grid ends the process with a
 // message and status 1.
 void updateMap(int** grid);
+
+// Whether the processor runs AVX2 instructions. updateMap has two builds of
+// its inner loops that give the same grid: one for every x86-64 processor and
+// one for AVX2.
+bool stepAvx2Available();
+// True when updateMap runs its AVX2 loops; starts as stepAvx2Available().
+// Tests set it to false to run the baseline loops, and must set it to true
+// only where stepAvx2Available(). Written before the event thread starts.
+extern bool stepUsesAvx2;
+
+// live[c] becomes 1 where row[c] holds exactly 1 and 0 elsewhere, for c from
+// 0 to n-1: a grid row as the board drawing copies it, with the step's loops.
+void liveCellsOfRow(const int* row, unsigned char* live, int n);
 
 // Board geometry on a screenW x screenH display with n cells per side (n >= 1).
 // The board is square, at the top of the screen, centred horizontally.

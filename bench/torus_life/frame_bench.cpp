@@ -64,12 +64,12 @@ static const char* openFrame(int w, int h, int n, FrameRenderer kind)
         return "no window";
     }
     if (kind == softwareRenderer) {
-        renderer = SDL_CreateRenderer(window, renderDriverIndex("software"),
-                                      SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        useRenderer(SDL_CreateRenderer(window, renderDriverIndex("software"),
+                                       SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
     } else {
-        renderer = SDL_CreateRenderer(window, -1,
-                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                          SDL_RENDERER_TARGETTEXTURE);
+        useRenderer(SDL_CreateRenderer(window, -1,
+                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                           SDL_RENDERER_TARGETTEXTURE));
     }
     if (renderer == nullptr) {
         return "no renderer";
@@ -97,7 +97,6 @@ static const char* openFrame(int w, int h, int n, FrameRenderer kind)
 
 static void closeFrame()
 {
-    releaseMapTexture();
     for (SDL_Texture** t :
          {&titleTexture, &playButtonTexture, &columnTexture, &backgroundTexture}) {
         if (*t != nullptr) {
@@ -152,7 +151,8 @@ static void GameFrame(benchmark::State& state)
 }
 BENCHMARK(GameFrame)
     ->ArgNames({"W", "H", "N", "renderer", "changing"})
-    ->ArgsProduct({{1920}, {1080}, {1080}, {openglVsync, openglNoVsync, softwareRenderer}, {0, 1}})
+    ->ArgsProduct(
+        {{1920}, {1080}, {20, 256, 1080}, {openglVsync, openglNoVsync, softwareRenderer}, {0, 1}})
     ->ArgsProduct({{3840}, {2160}, {2160}, {openglVsync, openglNoVsync, softwareRenderer}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -96,7 +96,7 @@ TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
     SDL_Surface* screen =
         SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(screen, nullptr) << SDL_GetError();
-    renderer = SDL_CreateSoftwareRenderer(screen);
+    useRenderer(SDL_CreateSoftwareRenderer(screen));
     ASSERT_NE(renderer, nullptr) << SDL_GetError();
 
     MAPSIZE.store(9);
@@ -144,7 +144,6 @@ TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
     EXPECT_EQ(snapshot(), horizontal) << "an even number of steps ends as it began";
     EXPECT_EQ(drawnBoard(screen, 9), horizontal);
 
-    releaseMapTexture();
     SDL_DestroyRenderer(renderer);
     renderer = nullptr;
     SDL_FreeSurface(screen);

@@ -69,11 +69,10 @@ class Render : public ::testing::Test {
         map = savedMap;
     }
 
-    // Releases the board texture, the test's images, the renderer and its
-    // surface or window, so a test can open another screen.
+    // Releases the test's images, the renderer (and with it the board
+    // texture) and its surface or window, so a test can open another screen.
     void closeScreen()
     {
-        releaseMapTexture();
         for (SDL_Texture* t : made) {
             SDL_DestroyTexture(t);
         }
@@ -94,7 +93,7 @@ class Render : public ::testing::Test {
     {
         target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
         ASSERT_NE(target, nullptr) << SDL_GetError();
-        renderer = SDL_CreateSoftwareRenderer(target);
+        useRenderer(SDL_CreateSoftwareRenderer(target));
         ASSERT_NE(renderer, nullptr) << SDL_GetError();
         ScreenDimension.w = w;
         ScreenDimension.h = h;
@@ -295,6 +294,29 @@ TEST_F(DrawMapBoard, NoGridDrawsNothing)
     EXPECT_EQ(changed, 0);
 }
 
+// Each round makes a renderer, draws and destroys it; the allocator often
+// hands the next renderer the same address. A board texture kept by address
+// would then be a destroyed one (and show the round before's board).
+TEST_F(DrawMapBoard, EachNewRendererDrawsWithATextureOfItsOwn)
+{
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        screen(800, 600);
+        grid(20);
+        cell(0, round) = 1; // x 100 + 30 * round
+        paint(backdrop);
+        SDL_ClearError();
+        drawMap();
+        // A destroyed texture would fail to lock or copy, and the board would
+        // be drawn the slow way; the pixels alone would not tell.
+        EXPECT_STREQ(SDL_GetError(), "");
+        expectPixels({{100 + 30 * round, 0, black},
+                      {100 + 30 * ((round + 1) % 6), 0, backdrop},
+                      {100 + 30 * ((round + 5) % 6), 0, backdrop}});
+        closeScreen();
+    }
+}
+
 // ---- the board texture against one filled square per live cell -------------
 
 enum class Backend { SoftwareArgb, SoftwareXrgb, OpenGL };
@@ -320,8 +342,8 @@ class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<
         if (window == nullptr) {
             return false;
         }
-        renderer = SDL_CreateRenderer(window, index,
-                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        useRenderer(SDL_CreateRenderer(window, index,
+                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
         ScreenDimension.w = w;
         ScreenDimension.h = h;
         return renderer != nullptr;
@@ -436,6 +458,48 @@ TEST_P(BoardMatchesSquares, EveryPixelOfRandomBoards)
                                 << hex(expected[first]);
         }
         closeScreen(); // the next display gets a renderer of its own
+    }
+}
+
+// Frame after frame on one renderer, with a few cells toggled between
+// frames: near one another, far apart and in many rows, so that changed rows
+// go up alone, in runs and merged across clean rows.
+TEST_P(BoardMatchesSquares, EveryPixelAsCellsChange)
+{
+    const int w = 800;
+    const int h = 600;
+    if (GetParam() == Backend::OpenGL) {
+        if (!openGL(w, h)) {
+            GTEST_SKIP() << "no OpenGL renderer here; run under Xvfb with SDL_VIDEODRIVER=x11";
+        }
+    } else {
+        screen(w, h,
+               GetParam() == Backend::SoftwareArgb ? SDL_PIXELFORMAT_ARGB8888
+                                                   : SDL_PIXELFORMAT_RGB888);
+    }
+    noise(w, h);
+    std::mt19937 random(4321);
+    for (int n : {20, 600, 7}) {
+        SCOPED_TRACE("MAPSIZE " + std::to_string(n));
+        grid(n);
+        for (int toggles : {0, 1, 2, 1, 5, 60, 0, 3}) {
+            SCOPED_TRACE(std::to_string(toggles) + " cells toggled");
+            for (int t = 0; t < toggles; ++t) {
+                int& c = cell(static_cast<int>(random() % n), static_cast<int>(random() % n));
+                c = 1 - c;
+            }
+            drawBackdrop();
+            fillSquares();
+            const std::vector<Uint32> expected = readScreen();
+            drawBackdrop();
+            drawMap();
+            const std::vector<Uint32> actual = readScreen();
+            int wrong = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                wrong += expected[i] != actual[i];
+            }
+            ASSERT_EQ(wrong, 0);
+        }
     }
 }
 

@@ -312,6 +312,118 @@ TEST(RuleTables, AreBirthOnThreeSurvivalOnTwoAndThree)
     }
 }
 
+// ---- updateMap: both builds of the inner loops --------------------------------
+
+// The baseline loops and, where the processor has it, the AVX2 ones, each
+// against the cell-by-cell reference. The sides cover 1 to 3, every side up
+// to 70 (the AVX2 loops take 32 cells at a time and treat the last, partial
+// block and rows shorter than a block apart) and a few large ones.
+// Every cell of the grid, row by row.
+static std::vector<int> gridCells()
+{
+    const int n = MAPSIZE.load();
+    std::vector<int> cells;
+    for (int r = 0; r < n; r++) {
+        cells.insert(cells.end(), map[r], map[r] + n);
+    }
+    return cells;
+}
+
+class StepLoops : public TorusStep, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override
+    {
+        TorusStep::SetUp();
+        if (GetParam() && !stepAvx2Available()) {
+            GTEST_SKIP() << "this processor has no AVX2";
+        }
+        savedAvx2 = stepUsesAvx2;
+        stepUsesAvx2 = GetParam();
+    }
+    void TearDown() override
+    {
+        stepUsesAvx2 = savedAvx2;
+        TorusStep::TearDown();
+    }
+    bool savedAvx2 = false;
+};
+
+TEST_P(StepLoops, MatchCellByCellRulesOnRandomSoups)
+{
+    std::vector<int> sides;
+    for (int n = 1; n <= 70; n++) {
+        sides.push_back(n);
+    }
+    for (int n : {95, 96, 97, 127, 128, 129, 255, 333}) {
+        sides.push_back(n);
+    }
+    std::mt19937 random(777);
+    for (int n : sides) {
+        for (int density : {3, 35, 70, 100}) {
+            SCOPED_TRACE("side " + std::to_string(n) + ", " + std::to_string(density) + "% live");
+            MAPSIZE.store(n);
+            initMap();
+            for (int r = 0; r < n; r++) {
+                for (int c = 0; c < n; c++) {
+                    map[r][c] = static_cast<int>(random() % 100) < density ? 1 : 0;
+                }
+            }
+            for (int generation = 0; generation < 2; generation++) {
+                const std::vector<int> expected = referenceStep();
+                step();
+                ASSERT_EQ(gridCells(), expected) << "generation " << generation;
+            }
+        }
+    }
+}
+
+// A value other than 0 and 1 counts as dead, as in survivingNeighbors, and
+// the next generation holds only 0 and 1.
+TEST_P(StepLoops, CountOnlyCellsHoldingExactlyOne)
+{
+    const int values[] = {0, 1, 1, 2, -1, 255, 256, 257};
+    std::mt19937 random(99);
+    for (int n : {1, 2, 3, 31, 33, 64, 70}) {
+        SCOPED_TRACE("side " + std::to_string(n));
+        MAPSIZE.store(n);
+        initMap();
+        for (int r = 0; r < n; r++) {
+            for (int c = 0; c < n; c++) {
+                map[r][c] = values[random() % 8];
+            }
+        }
+        const std::vector<int> expected = referenceStep();
+        step();
+        EXPECT_EQ(gridCells(), expected);
+    }
+}
+
+TEST_P(StepLoops, CopyLiveCellsOfARow)
+{
+    const int values[] = {0, 1, 1, 2, -1, 257, 65537};
+    std::mt19937 random(5);
+    for (int n = 1; n <= 100; n++) {
+        SCOPED_TRACE("side " + std::to_string(n));
+        std::vector<int> row(static_cast<size_t>(n));
+        std::vector<unsigned char> expected(static_cast<size_t>(n));
+        for (int c = 0; c < n; c++) {
+            row[c] = values[random() % 7];
+            expected[c] = row[c] == 1 ? 1 : 0;
+        }
+        // One byte more than the row, which must stay as it was.
+        std::vector<unsigned char> live(static_cast<size_t>(n) + 1, 9);
+        liveCellsOfRow(row.data(), live.data(), n);
+        EXPECT_EQ(live.back(), 9);
+        live.pop_back();
+        EXPECT_EQ(live, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, StepLoops, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Avx2" : "Baseline";
+                         });
+
 // ---- board geometry ----------------------------------------------------------
 
 struct LayoutCase {
