@@ -48,10 +48,13 @@ int survivingNeighbors(int row, int col)
 static std::vector<unsigned char> packedStorage;
 static size_t packedStride = 0;
 
-// Five packed rows: a ring of three (row r-1, row r and row r+1 while row r
-// is computed) and the old top and bottom rows, whose old values the last and
-// the first row need once the grid holds their next values.
-enum PackedRow { ringFirst = 0, ringSize = 3, oldTop = 3, oldBottom = 4, packedRowCount = 5 };
+// Six packed rows: the old top and bottom rows, whose old values the last
+// and the first row need once the grid holds their next values, and a ring
+// of the rows around the one being computed: three in the AVX2 loops (rows
+// r-1, r and r+1), four in the baseline ones (also row r+2).
+enum PackedRow { oldTop = 0, oldBottom = 1, ringFirst = 2, packedRowCount = 6 };
+static const int ringSize = 3;
+static const int kAheadRing = 4;
 static const size_t kPackedLead = 32;
 // Rows start on a cache line and cell 0 on a 32-byte boundary, so that the
 // AVX2 loop's loads are aligned and never split across two lines.
@@ -179,6 +182,210 @@ static STEP_INLINE void stepGrid(int** grid, int n)
     }
 }
 
+#if defined(__SSE2__)
+#define STEP_HAS_SSE2_PATH 1
+
+// The baseline build on x86-64 takes 16 cells per SSE2 register, which every
+// x86-64 processor has, written out as the AVX2 loops below are: the
+// portable loops, left to the compiler for SSE2, ran at a third of the speed.
+// A row whose side is not a multiple of 16 ends with one block that overlaps
+// the one before it.
+static const int kLane = 16;
+
+// 16 grid cells from row[0..15], packed to bytes 0 or 1. The packs
+// saturate, so a byte is 1 only where the int was exactly 1.
+static inline __m128i packBlockSse2(const int* row)
+{
+    const __m128i* in = reinterpret_cast<const __m128i*>(row);
+    const __m128i a = _mm_loadu_si128(in);
+    const __m128i b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2);
+    const __m128i d = _mm_loadu_si128(in + 3);
+    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    const __m128i one = _mm_set1_epi8(1);
+    return _mm_and_si128(_mm_cmpeq_epi8(packed, one), one);
+}
+
+// The live bytes of row[0..n-1] at live[0..n-1], for n >= kLane.
+static inline void packWholeRowSse2(const int* __restrict row, unsigned char* __restrict live,
+                                    int n)
+{
+    int c = 0;
+    for (; c + kLane <= n; c += kLane) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(live + c), packBlockSse2(row + c));
+    }
+    if (c < n) {
+        const int last = n - kLane;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(live + last), packBlockSse2(row + last));
+    }
+}
+
+static void packCellsSse2(const int* __restrict row, unsigned char* __restrict packed, int n)
+{
+    if (n < kLane) {
+        packCells(row, packed, n);
+        return;
+    }
+    packWholeRowSse2(row, packed, n);
+    packed[-1] = packed[n - 1];
+    packed[n] = packed[0];
+}
+
+static inline __m128i loadBytesSse2(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The next states (bytes 0 or 1) of 16 cells from their own packed bytes
+// and their 3x3 sums, with one compare for each rule entry that is yes.
+static inline __m128i nextStatesSse2(__m128i self, __m128i sum)
+{
+    __m128i born = _mm_setzero_si128();
+    __m128i kept = _mm_setzero_si128();
+#pragma GCC unroll 9
+    for (int k = 0; k < 9; k++) {
+        if (bornRule[k] != 0) {
+            born = _mm_or_si128(born, _mm_cmpeq_epi8(sum, _mm_set1_epi8(static_cast<char>(k))));
+        }
+        if (surviveRule[k] != 0) {
+            kept = _mm_or_si128(kept, _mm_cmpeq_epi8(sum, _mm_set1_epi8(static_cast<char>(k + 1))));
+        }
+    }
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i live = _mm_cmpeq_epi8(self, one);
+    const __m128i next = _mm_or_si128(_mm_and_si128(live, kept), _mm_andnot_si128(live, born));
+    return _mm_and_si128(next, one);
+}
+
+// The next states of the 16 cells from column c, from nine shifted loads:
+// for the blocks that do not start on a multiple of 16.
+static inline __m128i nextBlockSse2(const unsigned char* up, const unsigned char* mid,
+                                    const unsigned char* down, int c)
+{
+    const __m128i left =
+        _mm_add_epi8(_mm_add_epi8(loadBytesSse2(up + c - 1), loadBytesSse2(mid + c - 1)),
+                     loadBytesSse2(down + c - 1));
+    const __m128i self = loadBytesSse2(mid + c);
+    const __m128i centre =
+        _mm_add_epi8(_mm_add_epi8(loadBytesSse2(up + c), self), loadBytesSse2(down + c));
+    const __m128i right =
+        _mm_add_epi8(_mm_add_epi8(loadBytesSse2(up + c + 1), loadBytesSse2(mid + c + 1)),
+                     loadBytesSse2(down + c + 1));
+    return nextStatesSse2(self, _mm_add_epi8(_mm_add_epi8(left, centre), right));
+}
+
+// Widens 16 next states to ints and stores them at out[0..15].
+static inline void storeBlockSse2(__m128i states, int* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(states, zero);
+    const __m128i high = _mm_unpackhi_epi8(states, zero);
+    __m128i* to = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+}
+
+// Sums of the three cells above one another in the 16 columns from c, a
+// multiple of 16, so the loads are aligned.
+static inline __m128i columnSumsSse2(const unsigned char* up, const unsigned char* mid,
+                                     const unsigned char* down, int c)
+{
+    const __m128i* u = reinterpret_cast<const __m128i*>(up + c);
+    const __m128i* m = reinterpret_cast<const __m128i*>(mid + c);
+    const __m128i* d = reinterpret_cast<const __m128i*>(down + c);
+    return _mm_add_epi8(_mm_add_epi8(_mm_load_si128(u), _mm_load_si128(m)), _mm_load_si128(d));
+}
+
+// The 16 bytes that start one byte before cur (the last byte of prev, then
+// cur's first 15), and the 16 that start one byte after it.
+static inline __m128i oneByteEarlierSse2(__m128i prev, __m128i cur)
+{
+    return _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
+}
+static inline __m128i oneByteLaterSse2(__m128i cur, __m128i next)
+{
+    return _mm_or_si128(_mm_srli_si128(cur, 1), _mm_slli_si128(next, 15));
+}
+
+// Next states of one row from up, mid and down, written into out, while the
+// grid row two below (ahead, unless null) is packed into packed. Packing a
+// row one row before it is read keeps the sums' loads away from the stores
+// just made, which on short rows the processor cannot forward to loads that
+// straddle them. The 3x3 sums come from the column sums of three blocks in a
+// row; the block before cell 0 holds byte -1, the wrapped cell, in its last
+// byte.
+static void stepRowSse2(const int* __restrict ahead, unsigned char* __restrict packed,
+                        const unsigned char* __restrict up, const unsigned char* __restrict mid,
+                        const unsigned char* __restrict down, int* __restrict out, int n)
+{
+    if (n < kLane) {
+        // One block covers the row and only the first n states are kept.
+        if (ahead != nullptr) {
+            packCells(ahead, packed, n);
+        }
+        alignas(16) unsigned char states[kLane];
+        _mm_store_si128(reinterpret_cast<__m128i*>(states), nextBlockSse2(up, mid, down, 0));
+        for (int c = 0; c < n; c++) {
+            out[c] = states[c];
+        }
+        return;
+    }
+    const int last = n - kLane;
+    __m128i before = columnSumsSse2(up, mid, down, -kLane);
+    __m128i here = columnSumsSse2(up, mid, down, 0);
+    int c = 0;
+    for (; c + kLane <= n; c += kLane) {
+        if (ahead != nullptr) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(packed + c), packBlockSse2(ahead + c));
+        }
+        const __m128i after = columnSumsSse2(up, mid, down, c + kLane);
+        const __m128i sum = _mm_add_epi8(_mm_add_epi8(oneByteEarlierSse2(before, here), here),
+                                         oneByteLaterSse2(here, after));
+        const __m128i self = _mm_load_si128(reinterpret_cast<const __m128i*>(mid + c));
+        storeBlockSse2(nextStatesSse2(self, sum), out + c);
+        before = here;
+        here = after;
+    }
+    if (c < n) {
+        storeBlockSse2(nextBlockSse2(up, mid, down, last), out + last);
+    }
+    if (ahead != nullptr) {
+        const __m128i tail = packBlockSse2(ahead + last);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(packed + last), tail);
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed - kLane), tail);
+        packed[n] = packed[0];
+    }
+}
+
+// Row r needs the old rows r-1, r and r+1 (wrapped) packed, and packs row
+// r+2 into the ring slot of row r-2, needed no more. The old bottom row
+// serves as row 0's upper neighbour and the old top row as the last row's
+// lower one; on sides 1 and 2 they are the same rows as the ring's.
+static void stepGridBaseline(int** grid, int n)
+{
+    packCellsSse2(grid[n - 1], packedRow(oldBottom), n);
+    packCellsSse2(grid[0], packedRow(oldTop), n);
+    packCellsSse2(grid[0], packedRow(ringFirst), n);
+    if (n > 1) {
+        packCellsSse2(grid[1], packedRow(ringFirst + 1), n);
+    }
+    for (int row = 0; row < n; row++) {
+        const int slot = row % kAheadRing;
+        const unsigned char* up =
+            row == 0 ? packedRow(oldBottom) : packedRow(ringFirst + (slot + 3) % kAheadRing);
+        const unsigned char* mid = packedRow(ringFirst + slot);
+        const unsigned char* down =
+            row + 1 < n ? packedRow(ringFirst + (slot + 1) % kAheadRing) : packedRow(oldTop);
+        const int* ahead = row + 2 < n ? grid[row + 2] : nullptr;
+        stepRowSse2(ahead, packedRow(ringFirst + (slot + 2) % kAheadRing), up, mid, down, grid[row],
+                    n);
+    }
+}
+#else
+#define STEP_HAS_SSE2_PATH 0
+
 static void stepRowBaseline(const int* below, const unsigned char* up, const unsigned char* mid,
                             unsigned char* down, int* out, int n)
 {
@@ -192,6 +399,7 @@ static void stepGridBaseline(int** grid, int n)
 {
     stepGrid<packCells, stepRowBaseline>(grid, n);
 }
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #define STEP_HAS_AVX2_PATH 1
@@ -200,7 +408,9 @@ static void stepGridBaseline(int** grid, int n)
 // The AVX2 loops take 32 cells per register. A row whose side is not a
 // multiple of 32 ends with one block that overlaps the one before it: the
 // overlapped cells are computed twice, from the same packed values, so the
-// tail costs one block instead of up to 31 cells one by one.
+// tail costs one block instead of up to 31 cells one by one. They take rows
+// of at least 32 cells: updateMap and liveCellsOfRow give shorter ones to
+// the baseline loops, which are faster on such small boards.
 
 // 32 grid cells from row[0..31], packed to bytes 0 or 1. The packs
 // saturate, so a word or byte is 1 only where the int was exactly 1, and one
@@ -224,10 +434,6 @@ static AVX2_INLINE __m256i packBlockAvx2(const int* row)
 __attribute__((target("avx2"))) static void packCellsAvx2(const int* __restrict row,
                                                           unsigned char* __restrict packed, int n)
 {
-    if (n < kBlock) {
-        packCells(row, packed, n);
-        return;
-    }
     int c = 0;
     for (; c + kBlock <= n; c += kBlock) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(packed + c), packBlockAvx2(row + c));
@@ -243,12 +449,6 @@ __attribute__((target("avx2"))) static void packCellsAvx2(const int* __restrict 
 __attribute__((target("avx2"))) static void liveCellsAvx2(const int* __restrict row,
                                                           unsigned char* __restrict live, int n)
 {
-    if (n < kBlock) {
-        for (int c = 0; c < n; c++) {
-            live[c] = row[c] == 1;
-        }
-        return;
-    }
     int c = 0;
     for (; c + kBlock <= n; c += kBlock) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(live + c), packBlockAvx2(row + c));
@@ -367,19 +567,6 @@ __attribute__((target("avx2"))) static void stepRowAvx2(const int* __restrict be
                                                         unsigned char* __restrict down,
                                                         int* __restrict out, int n)
 {
-    if (n < kBlock) {
-        // One block covers the row; the bytes past the wrapped cell are
-        // zeros and only the first n states are kept.
-        if (below != nullptr) {
-            packCells(below, down, n);
-        }
-        alignas(32) unsigned char states[kBlock];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(states), nextBlockAvx2(up, mid, down, 0));
-        for (int c = 0; c < n; c++) {
-            out[c] = states[c];
-        }
-        return;
-    }
     const int last = n - kBlock;
     if (below != nullptr) {
         const __m256i tail = packBlockAvx2(below + last);
@@ -433,8 +620,14 @@ bool stepUsesAvx2 = stepAvx2Available();
 void liveCellsOfRow(const int* row, unsigned char* live, int n)
 {
 #if STEP_HAS_AVX2_PATH
-    if (stepUsesAvx2) {
+    if (stepUsesAvx2 && n >= kBlock) {
         liveCellsAvx2(row, live, n);
+        return;
+    }
+#endif
+#if STEP_HAS_SSE2_PATH
+    if (n >= kLane) {
+        packWholeRowSse2(row, live, n);
         return;
     }
 #endif
@@ -454,7 +647,7 @@ void updateMap(int** grid)
     const int n = MAPSIZE.load();
     reserveStepStorage(n);
 #if STEP_HAS_AVX2_PATH
-    if (stepUsesAvx2) {
+    if (stepUsesAvx2 && n >= kBlock) {
         stepGridAvx2(grid, n);
         return;
     }

@@ -23,7 +23,8 @@ void updateMap(int** grid);
 // its inner loops that give the same grid: one for every x86-64 processor and
 // one for AVX2.
 bool stepAvx2Available();
-// True when updateMap runs its AVX2 loops; starts as stepAvx2Available().
+// True when updateMap runs its AVX2 loops (on sides of 32 and more; smaller
+// boards always take the baseline ones); starts as stepAvx2Available().
 // Tests set it to false to run the baseline loops, and must set it to true
 // only where stepAvx2Available(). Written before the event thread starts.
 extern bool stepUsesAvx2;

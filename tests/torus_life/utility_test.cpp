@@ -381,15 +381,16 @@ TEST_P(StepLoops, MatchCellByCellRulesOnRandomSoups)
 // the next generation holds only 0 and 1.
 TEST_P(StepLoops, CountOnlyCellsHoldingExactlyOne)
 {
-    const int values[] = {0, 1, 1, 2, -1, 255, 256, 257};
+    // 65537 and -65535 end in the 16 bits of a 1, 257 in its 8 bits.
+    const int values[] = {0, 1, 1, 2, -1, 255, 256, 257, 65537, -65535};
     std::mt19937 random(99);
-    for (int n : {1, 2, 3, 31, 33, 64, 70}) {
+    for (int n : {1, 2, 3, 15, 16, 17, 31, 33, 64, 70}) {
         SCOPED_TRACE("side " + std::to_string(n));
         MAPSIZE.store(n);
         initMap();
         for (int r = 0; r < n; r++) {
             for (int c = 0; c < n; c++) {
-                map[r][c] = values[random() % 8];
+                map[r][c] = values[random() % 10];
             }
         }
         const std::vector<int> expected = referenceStep();
