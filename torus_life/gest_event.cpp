@@ -69,6 +69,7 @@ static void toggleCellAt(int x, int y)
     }
     std::lock_guard<std::mutex> lock(mapMutex);
     map[row][col] = map[row][col] == 0 ? 1 : 0;
+    markMapChanged();
 }
 
 void gestGameEvent(const SDL_Event& event)
@@ -91,6 +92,7 @@ void gestGameEvent(const SDL_Event& event)
         case SDLK_RIGHT: {
             std::lock_guard<std::mutex> lock(mapMutex);
             updateMap(map);
+            markMapChanged();
             break;
         }
         default:

@@ -20,6 +20,7 @@
 std::atomic<int> MAPSIZE{20};
 int** map = nullptr;
 std::mutex mapMutex;
+unsigned long long mapVersion = 0;
 
 // The side of the grid map points at, kept so the old rows can be released
 // even though MAPSIZE may differ by the time initMap runs again.
@@ -75,6 +76,12 @@ void initMap()
             map[row][col] = 0;
         }
     }
+    markMapChanged();
+}
+
+void markMapChanged()
+{
+    mapVersion++;
 }
 
 // The whole file as text: N lines of N fields "0 " or "1 ", each line ended

@@ -21,9 +21,20 @@ extern int** map;
 extern std::mutex mapMutex;
 
 // Makes a new all-dead MAPSIZE x MAPSIZE grid the current one, releasing any
-// previous grid. The caller holds mapMutex. Out of memory ends the process
-// with a message and status 1.
+// previous grid, and counts as a change of the grid (markMapChanged). The
+// caller holds mapMutex. Out of memory ends the process with a message and
+// status 1.
 void initMap();
+
+// Counts the changes of the grid, so the board drawing can tell a grid it
+// has already drawn from a changed one without reading its cells. Raised by
+// markMapChanged; read by the main thread under mapMutex.
+extern unsigned long long mapVersion;
+
+// Records that the grid changed: every write of cells (a new grid, a step, a
+// toggle, a test filling cells by hand) is followed by one call, made while
+// the writer still holds mapMutex. A write that is not marked is not drawn.
+void markMapChanged();
 
 // Ends the process when memory the program cannot go on without is refused:
 // "Out of memory: cannot allocate <what>." on standard error, status 1.

@@ -57,10 +57,15 @@ static int boardTextureWidth = 0;
 static unsigned rendererGeneration = 0;
 // The cells as read under mapMutex: 1 for live, 0 for anything else, row by
 // row; and the cells that boardTexture shows (empty while it shows nothing
-// known). Only the rows that differ are built and uploaded again, so a still
-// board costs no upload and a click costs one row of cells.
+// known). Only the rows that differ are built and uploaded again, so a click
+// costs one row of cells; a grid that has not changed since is not even read.
 static std::vector<unsigned char> boardCells;
 static std::vector<unsigned char> shownCells;
+// The mapVersion boardCells was copied at, and the one shownCells holds. A
+// frame whose grid is still at shownVersion reads no cell: the texture
+// already shows them.
+static unsigned long long snapshotVersion = 0;
+static unsigned long long shownVersion = 0;
 
 static const Uint32 livePixel = 0xFF000000u; // opaque black, in ABGR8888 as in ARGB8888
 static const Uint32 deadPixel = 0x00000000u; // fully transparent
@@ -318,21 +323,44 @@ void useRenderer(SDL_Renderer* made)
     rendererGeneration++;
 }
 
-// Copies the live/dead state of every cell out of the grid. This is the only
-// part of drawMap that holds mapMutex: a frame shows the grid between two of
-// the event thread's writes, and the renderer's work never delays a step.
-// Returns the side of the grid read, 0 when there is none.
-static int snapshotCells()
+// Whether boardTexture was made for the current renderer, at width x width.
+static bool boardTextureFits(int width)
+{
+    return boardTexture != nullptr && boardGeneration == rendererGeneration &&
+           boardTextureWidth == width;
+}
+
+// Whether boardTexture shows the grid of side n as it is now: nothing was
+// written since the cells it shows were read, and it is still the texture of
+// this renderer and board width. The caller holds mapMutex.
+static bool boardShowsGrid(int n)
+{
+    return shownVersion == mapVersion && shownCells.size() == static_cast<size_t>(n) * n &&
+           boardTextureFits(boardWidth(ScreenDimension.h, n));
+}
+
+// Copies the live/dead state of every cell out of the grid into boardCells,
+// unless the board texture already shows the grid as it is (*unchanged then
+// says so and boardCells is left as it was). This is the only part of
+// drawMap that holds mapMutex: a frame shows the grid between two of the
+// event thread's writes, and the renderer's work never delays a step.
+// Returns the side of the grid, 0 when there is none.
+static int snapshotCells(bool* unchanged)
 {
     std::lock_guard<std::mutex> lock(mapMutex);
     const int n = MAPSIZE.load();
     if (map == nullptr || n < 1) {
         return 0;
     }
+    *unchanged = boardShowsGrid(n);
+    if (*unchanged) {
+        return n;
+    }
     boardCells.resize(static_cast<size_t>(n) * n);
     for (int i = 0; i < n; ++i) {
         liveCellsOfRow(map[i], boardCells.data() + static_cast<size_t>(i) * n, n);
     }
+    snapshotVersion = mapVersion;
     return n;
 }
 
@@ -340,10 +368,10 @@ static int snapshotCells()
 // pixels for the current renderer. Returns false when it cannot be made.
 static bool prepareBoardTexture(int width)
 {
-    const bool current = boardTexture != nullptr && boardGeneration == rendererGeneration;
-    if (current && boardTextureWidth == width) {
+    if (boardTextureFits(width)) {
         return true;
     }
+    const bool current = boardTexture != nullptr && boardGeneration == rendererGeneration;
     if (current) {
         SDL_DestroyTexture(boardTexture); // its renderer is alive: the size changed
     }
@@ -467,6 +495,7 @@ static bool uploadChangedRows(int n, int side, int width)
         return false;
     }
     shownCells.swap(boardCells); // the next snapshot reuses the old storage
+    shownVersion = snapshotVersion;
     return true;
 }
 
@@ -488,7 +517,8 @@ static void fillLiveCells(int n, int side, int left)
 
 void drawMap()
 {
-    const int n = snapshotCells();
+    bool unchanged = false;
+    const int n = snapshotCells(&unchanged);
     if (n == 0) {
         return;
     }
@@ -501,11 +531,12 @@ void drawMap()
         return;
     }
 
+    // An unchanged grid has a texture that fits: prepare keeps it as it is.
     if (!prepareBoardTexture(width)) {
         fillLiveCells(n, side, left);
         return;
     }
-    if (!uploadChangedRows(n, side, width)) {
+    if (!unchanged && !uploadChangedRows(n, side, width)) {
         shownCells.clear();
         fillLiveCells(n, side, left);
         return;

@@ -92,6 +92,7 @@ static const char* openFrame(int w, int h, int n, FrameRenderer kind)
     MAPSIZE.store(n);
     makeBoards(n);
     map = boardRows[0].data();
+    markMapChanged();
     return nullptr;
 }
 
@@ -144,6 +145,7 @@ static void GameFrame(benchmark::State& state)
             std::lock_guard<std::mutex> lock(mapMutex);
             shown = 1 - shown;
             map = boardRows[shown].data();
+            markMapChanged();
         }
         drawGame();
     }

@@ -1,9 +1,10 @@
 // Test helpers for the event thread's handlers: SDL's event queue without a
 // window (SDL_INIT_EVENTS), events pushed as SDL would queue them, and a
-// scratch working directory for "map.txt".
+// scratch working directory for "map.txt"; and the board as a frame shows it.
 #pragma once
 
 #include "gest_event.h"
+#include "grid_picture.h"
 #include "map.h"
 #include "render.h"
 
@@ -16,6 +17,29 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// What a frame shows: drawMap itself, taking the lock its own way, into a
+// software renderer on a 1920x1080 surface, read back at every cell's centre.
+inline Picture drawnBoard(SDL_Surface* screen, int n)
+{
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    SDL_RenderClear(renderer);
+    drawMap();
+    const int side = 1080 / n;
+    const int left = 960 - side * n / 2;
+    Picture rows(static_cast<size_t>(n), std::string(static_cast<size_t>(n), '.'));
+    const Uint32* pixels = static_cast<const Uint32*>(screen->pixels);
+    for (int r = 0; r < n; r++) {
+        for (int c = 0; c < n; c++) {
+            const int x = left + c * side + side / 2;
+            const int y = r * side + side / 2;
+            if ((pixels[y * (screen->pitch / 4) + x] & 0xFFFFFFu) == 0) {
+                rows[r][c] = '#';
+            }
+        }
+    }
+    return rows;
+}
 
 class EventQueue : public ::testing::Test {
   protected:

@@ -299,6 +299,82 @@ TEST_F(GameScreen, EventsAfterAQuitInTheSameBatchAreStillHandled)
     EXPECT_EQ(running.load(), 0);
 }
 
+// ---- frames after the handlers' writes ---------------------------------------
+
+// drawMap after each click, step and new grid the handlers make, into a
+// software renderer over a 1920x1080 surface. A frame only reads a grid that
+// has changed since the one before, so a write the handlers do not mark
+// would leave the old board on the screen.
+class GameFrames : public EventQueue {
+  protected:
+    SDL_Surface* screen = nullptr;
+
+    void SetUp() override
+    {
+        EventQueue::SetUp();
+        screen = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+        useRenderer(SDL_CreateSoftwareRenderer(screen));
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    }
+
+    void TearDown() override
+    {
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+        }
+        renderer = nullptr;
+        SDL_FreeSurface(screen);
+        EventQueue::TearDown();
+    }
+};
+
+TEST_F(GameFrames, EachFrameShowsTheLastClickStepOrNewGrid)
+{
+    enum Action { NewGrid, Click, Step };
+    struct Turn {
+        const char* name;
+        Action action;
+        int row, col; // of a click
+        Picture shown;
+    };
+    const Picture empty(5, ".....");
+    // 5 cells of 216 pixels from x 420.
+    const Turn turns[] = {
+        {"start", NewGrid, 0, 0, empty},
+        {"click (2, 1)", Click, 2, 1, {".....", ".....", ".#...", ".....", "....."}},
+        {"click (2, 2)", Click, 2, 2, {".....", ".....", ".##..", ".....", "....."}},
+        {"click (2, 3)", Click, 2, 3, {".....", ".....", ".###.", ".....", "....."}},
+        {"step", Step, 0, 0, {".....", "..#..", "..#..", "..#..", "....."}},
+        {"step back", Step, 0, 0, {".....", ".....", ".###.", ".....", "....."}},
+        {"click (2, 2) again", Click, 2, 2, {".....", ".....", ".#.#.", ".....", "....."}},
+        {"a new grid of the same size", NewGrid, 0, 0, empty},
+    };
+    MAPSIZE.store(5);
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.name);
+        switch (t.action) {
+        case NewGrid:
+            game_state.store(0);
+            pushKey(SDLK_RETURN);
+            gestMenu();
+            ASSERT_EQ(game_state.load(), 1);
+            break;
+        case Click:
+            pushClick(420 + 216 * t.col + 108, 216 * t.row + 108);
+            gestGame();
+            break;
+        case Step:
+            pushKey(SDLK_RIGHT);
+            gestGame();
+            break;
+        }
+        ASSERT_EQ(currentPicture(), t.shown) << "the grid itself";
+        EXPECT_EQ(drawnBoard(screen, 5), t.shown) << "the frame after it";
+        EXPECT_EQ(drawnBoard(screen, 5), t.shown) << "a still frame after that";
+    }
+}
+
 TEST_F(EventQueue, EventLoopReturnsNullOnceRunningIsZero)
 {
     running.store(0);

@@ -19,6 +19,7 @@ inline void loadPicture(const Picture& rows)
             map[r][c] = rows[r][c] == '#' ? 1 : 0;
         }
     }
+    markMapChanged();
 }
 
 inline Picture currentPicture()

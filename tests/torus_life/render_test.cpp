@@ -145,7 +145,9 @@ class Render : public ::testing::Test {
         return pixels[static_cast<size_t>(y) * ScreenDimension.w + x];
     }
 
-    // A dead n x n grid as map; cells set with cell().
+    // A dead n x n grid as map; cells set with cell(). A new grid counts as
+    // changed, so cells set before its first frame need no markMapChanged;
+    // cells changed between frames do.
     void grid(int n)
     {
         MAPSIZE.store(n);
@@ -155,6 +157,7 @@ class Render : public ::testing::Test {
             rows.push_back(row.data());
         }
         map = rows.data();
+        markMapChanged();
     }
     int& cell(int row, int col)
     {
@@ -274,6 +277,9 @@ TEST_F(DrawMapBoard, EachFrameShowsTheGridAsItIsThen)
         for (const auto& rc : f.toggles) {
             cell(rc.first, rc.second) = 1 - cell(rc.first, rc.second);
         }
+        if (!f.toggles.empty()) {
+            markMapChanged(); // the still frames draw from the texture alone
+        }
         paint(backdrop);
         drawMap();
         expectPixels({{100, 0, f.first}, {699, 599, f.last}});
@@ -313,6 +319,34 @@ TEST_F(DrawMapBoard, EachNewRendererDrawsWithATextureOfItsOwn)
         expectPixels({{100 + 30 * round, 0, black},
                       {100 + 30 * ((round + 1) % 6), 0, backdrop},
                       {100 + 30 * ((round + 5) % 6), 0, backdrop}});
+        closeScreen();
+    }
+}
+
+// A grid that has not changed is drawn from the board texture without being
+// read again; a new renderer, or a new screen size with the same grid, has no
+// such texture and must read the grid all the same.
+TEST_F(DrawMapBoard, AnUnchangedGridIsDrawnOnEveryNewScreen)
+{
+    struct Screen {
+        int w, h;
+        int liveX, deadX, y; // cell (1, 0) live, cell (1, 1) dead, on pixel row y
+    };
+    const Screen screens[] = {
+        {800, 600, 100, 130, 30}, {800, 600, 100, 130, 30}, {640, 400, 120, 140, 20}};
+    grid(20);
+    cell(1, 0) = 1;
+    for (const Screen& sc : screens) {
+        SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h));
+        screen(sc.w, sc.h);
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame == 0 ? "first frame" : "still frame");
+            paint(backdrop);
+            SDL_ClearError();
+            drawMap();
+            EXPECT_STREQ(SDL_GetError(), "");
+            expectPixels({{sc.liveX, sc.y, black}, {sc.deadX, sc.y, backdrop}});
+        }
         closeScreen();
     }
 }
@@ -487,6 +521,9 @@ TEST_P(BoardMatchesSquares, EveryPixelAsCellsChange)
             for (int t = 0; t < toggles; ++t) {
                 int& c = cell(static_cast<int>(random() % n), static_cast<int>(random() % n));
                 c = 1 - c;
+            }
+            if (toggles > 0) {
+                markMapChanged(); // with none the frame draws from the texture alone
             }
             drawBackdrop();
             fillSquares();
