@@ -12,7 +12,10 @@ size=$1
 shift
 log=$(mktemp)
 # A pipe from the server to this shell, with no name on disk to race for.
-exec {from_xvfb}< <(exec Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp 2>"$log")
+# -noreset: without it the server resets when its last client leaves, and a
+# command that closes its display and opens it again (one test after
+# another) can find no server to connect to while it does.
+exec {from_xvfb}< <(exec Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp -noreset 2>"$log")
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$log"' EXIT
 if ! read -r -t 20 -u "$from_xvfb" display || [ -z "$display" ]; then
