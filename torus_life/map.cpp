@@ -282,12 +282,13 @@ static void removeLeftovers(const std::string& target)
     closedir(folder);
 }
 
-static bool writeAll(int fd, const std::string& text, off_t offset)
+// Writes text from the start of the file, whatever the file's position.
+static bool writeAll(int fd, const std::string& text)
 {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n =
-            pwrite(fd, text.data() + done, text.size() - done, offset + static_cast<off_t>(done));
+            pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -343,7 +344,7 @@ static bool saveInPlace(const char* fileName, const std::string& target, int fd,
                errno != EOPNOTSUPP && errno != ENOSYS) {
         error = errno;
         step = "cannot reserve space";
-    } else if (!writeAll(fd, text, 0)) {
+    } else if (!writeAll(fd, text)) {
         error = errno;
         step = "cannot write";
     } else if (ftruncate(fd, size) != 0) {
@@ -403,7 +404,7 @@ static bool replaceByTemporary(const char* fileName, const std::string& target, 
     if (old != nullptr && !takeOwnerAndMode(fd, *old)) {
         error = errno;
         step = "cannot set the permissions";
-    } else if (!writeAll(fd, text, 0)) {
+    } else if (!writeAll(fd, text)) {
         error = errno;
         step = "cannot write";
     } else if (fsync(fd) != 0) {
