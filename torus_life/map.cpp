@@ -121,10 +121,16 @@ static const int maxLinksFollowed = 40;
 static const time_t leftoverAge = 60;
 static const size_t randomPartLength = 6;
 
+// The one line a failed save leaves on standard error: what failed, and why.
+static bool saveRefused(const char* fileName, const char* step, const char* why)
+{
+    std::fprintf(stderr, "Couldn't save map to %s: %s: %s\n", fileName, step, why);
+    return false;
+}
+
 static bool saveFailed(const char* fileName, const char* step, int error)
 {
-    std::fprintf(stderr, "Couldn't save map to %s: %s: %s\n", fileName, step, std::strerror(error));
-    return false;
+    return saveRefused(fileName, step, std::strerror(error));
 }
 
 static bool refuseSpecialFile(const char* fileName, mode_t mode)
@@ -135,8 +141,7 @@ static bool refuseSpecialFile(const char* fileName, mode_t mode)
                        : S_ISCHR(mode)  ? "a character device"
                        : S_ISBLK(mode)  ? "a block device"
                                         : "not a plain file";
-    std::fprintf(stderr, "Couldn't save map to %s: not a regular file: %s\n", fileName, kind);
-    return false;
+    return saveRefused(fileName, "not a regular file", kind);
 }
 
 static std::string folderOf(const std::string& path)
