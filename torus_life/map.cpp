@@ -121,10 +121,16 @@ static const int maxLinksFollowed = 40;
 static const time_t leftoverAge = 60;
 static const size_t randomPartLength = 6;
 
+// The one line a failed save leaves on standard error: what failed, and why.
+static bool saveRefused(const char* fileName, const char* step, const char* why)
+{
+    std::fprintf(stderr, "Couldn't save map to %s: %s: %s\n", fileName, step, why);
+    return false;
+}
+
 static bool saveFailed(const char* fileName, const char* step, int error)
 {
-    std::fprintf(stderr, "Couldn't save map to %s: %s: %s\n", fileName, step, std::strerror(error));
-    return false;
+    return saveRefused(fileName, step, std::strerror(error));
 }
 
 static bool refuseSpecialFile(const char* fileName, mode_t mode)
@@ -135,8 +141,7 @@ static bool refuseSpecialFile(const char* fileName, mode_t mode)
                        : S_ISCHR(mode)  ? "a character device"
                        : S_ISBLK(mode)  ? "a block device"
                                         : "not a plain file";
-    std::fprintf(stderr, "Couldn't save map to %s: not a regular file: %s\n", fileName, kind);
-    return false;
+    return saveRefused(fileName, "not a regular file", kind);
 }
 
 static std::string folderOf(const std::string& path)
@@ -282,12 +287,13 @@ static void removeLeftovers(const std::string& target)
     closedir(folder);
 }
 
-static bool writeAll(int fd, const std::string& text, off_t offset)
+// Writes text from the start of the file, whatever the file's position.
+static bool writeAll(int fd, const std::string& text)
 {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n =
-            pwrite(fd, text.data() + done, text.size() - done, offset + static_cast<off_t>(done));
+            pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -343,7 +349,7 @@ static bool saveInPlace(const char* fileName, const std::string& target, int fd,
                errno != EOPNOTSUPP && errno != ENOSYS) {
         error = errno;
         step = "cannot reserve space";
-    } else if (!writeAll(fd, text, 0)) {
+    } else if (!writeAll(fd, text)) {
         error = errno;
         step = "cannot write";
     } else if (ftruncate(fd, size) != 0) {
@@ -403,7 +409,7 @@ static bool replaceByTemporary(const char* fileName, const std::string& target, 
     if (old != nullptr && !takeOwnerAndMode(fd, *old)) {
         error = errno;
         step = "cannot set the permissions";
-    } else if (!writeAll(fd, text, 0)) {
+    } else if (!writeAll(fd, text)) {
         error = errno;
         step = "cannot write";
     } else if (fsync(fd) != 0) {

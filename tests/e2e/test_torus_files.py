@@ -54,6 +54,11 @@ class HostileFiles(TorusCase):
     def write_map(self, text):
         self.write_map_at(os.path.join(self.cwd, "map.txt"), text)
 
+    def need_slow_disk(self):
+        """The tests that slow the disk down fail, rather than skip, without its library."""
+        if not SLOW_DISK or not os.path.exists(SLOW_DISK):
+            self.fail("LIFE_SLOW_DISK does not name the built slow_disk library: %r" % SLOW_DISK)
+
     @staticmethod
     def write_map_at(path, text, mode=0o644):
         with open(path, "w", newline="") as f:
@@ -96,8 +101,7 @@ class HostileFiles(TorusCase):
         # Every fsync and rename takes 0.7 s. The first s holds the event thread in its save
         # while a click, x and s queue up behind it; they are then handled in the same drain:
         # the toggle, the quit, and a second save that the end of the program must wait for.
-        if not SLOW_DISK or not os.path.exists(SLOW_DISK):
-            self.fail("LIFE_SLOW_DISK does not name the built slow_disk library: %r" % SLOW_DISK)
+        self.need_slow_disk()
         make_res(self.cwd)
         self.run_torus(extra_env={"LD_PRELOAD": SLOW_DISK, "LIFE_SLOW_DISK_MS": "700"})
         self.start_game()
@@ -116,10 +120,9 @@ class HostileFiles(TorusCase):
         # then, byte for byte, the one before or the new one. Every other run has a slow disk
         # (each 64 KiB written, each flush and the rename take a while), so that its kill
         # mostly lands between the creation of the temporary file and the rename, often in
-        # the middle of writing it. Runs killed there leave that file behind; a later save removes them once
-        # they are a minute old.
-        if not SLOW_DISK or not os.path.exists(SLOW_DISK):
-            self.fail("LIFE_SLOW_DISK does not name the built slow_disk library: %r" % SLOW_DISK)
+        # the middle of writing it. Runs killed there leave that file behind; a later save
+        # removes them once they are a minute old.
+        self.need_slow_disk()
         slow = {"LD_PRELOAD": SLOW_DISK, "LIFE_SLOW_DISK_MS": "150", "LIFE_SLOW_WRITE_MS": "3"}
         make_res(self.cwd)
         side = self.HEIGHT
@@ -168,7 +171,6 @@ class HostileFiles(TorusCase):
         self.assertEqual(sorted(os.listdir(self.cwd)), ["Res", "map.txt"])
         self.quit_with_x()
 
-
     def test_saves_through_a_link_and_in_place_in_a_read_only_folder(self):
         # Through a link: the map lands in the file linked to, which keeps its mode; the link
         # stays a link.
@@ -207,6 +209,7 @@ class HostileFiles(TorusCase):
         self.assertEqual(sorted(os.listdir(self.cwd)), ["Res", "map.txt"])
         self.assertEqual(self.p.stderr_text(), "")
         self.quit_with_x()
+
 
 class SpecialResources(TorusCase):
     """Resources that are not regular files read as missing ones: nothing is drawn for them,
