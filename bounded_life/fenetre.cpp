@@ -55,11 +55,17 @@ void afficherEcran(const std::vector<int>& monde)
     SDL_RenderPresent(renderer);
 }
 
+// Makes the colour the renderer's drawing colour.
+static void prendCouleur(Couleur couleur)
+{
+    const SDL_Color& c = couleurs[couleur];
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+}
+
 // Clears the whole output to the colour.
 static void efface(Couleur couleur)
 {
-    SDL_SetRenderDrawColor(renderer, couleurs[couleur].r, couleurs[couleur].g, couleurs[couleur].b,
-                           couleurs[couleur].a);
+    prendCouleur(couleur);
     SDL_RenderClear(renderer);
 }
 
@@ -217,8 +223,7 @@ void afficheMonde(const std::vector<int>& monde)
 
     for (const Couleur c : {NOIR, FOND}) {
         if (!carres[c].empty()) {
-            SDL_SetRenderDrawColor(renderer, couleurs[c].r, couleurs[c].g, couleurs[c].b,
-                                   couleurs[c].a);
+            prendCouleur(c);
             SDL_RenderFillRects(renderer, carres[c].data(), static_cast<int>(carres[c].size()));
         }
     }

@@ -378,14 +378,11 @@ static bool processeurAvx2()
     return __builtin_cpu_supports("avx2") != 0;
 }
 #else
+// Never chosen (etapeAvx2 starts false); here so that the step compiles alike.
 static void colonneRapideAvx2(const int* g, const int* c, const int* d, int* sortie, int n,
                               bool zeroUn)
 {
-    if (zeroUn) {
-        colonneRapide<Quatre, true>(g, c, d, sortie, n);
-    } else {
-        colonneRapide<Quatre, false>(g, c, d, sortie, n);
-    }
+    colonneRapideBase(g, c, d, sortie, n, zeroUn);
 }
 
 static bool processeurAvx2()

@@ -197,11 +197,9 @@ static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vec
     echo.reserve(tailleBloc + 64);
     int ligne = 0;
     int colonne = 0;
-    long long autres = 0;
     ajouteLigneEcho(echo, taille, ligne, colonne);
     for (const int valeur : valeurs) {
         monde[static_cast<size_t>(colonne) * taille + ligne] = valeur;
-        autres += static_cast<unsigned>(valeur) > 1u ? 1 : 0;
         ++colonne;
         if (colonne == taille) {
             ++ligne;
@@ -218,9 +216,9 @@ static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vec
     ecritEcho(echo);
     std::fflush(stdout);
     // Cells the file did not reach keep what the block holds under the new
-    // stride: only a walk can tell what they are.
-    const bool complet = valeurs.size() == static_cast<size_t>(taille) * taille;
-    cellulesAutres = complet ? autres : compteCellulesAutres(monde);
+    // stride, so the count comes from a walk over the world, far cheaper than
+    // the trace of its values.
+    cellulesAutres = compteCellulesAutres(monde);
 }
 
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)

@@ -243,14 +243,24 @@ static void ChargementNiveau(benchmark::State& state)
             texte += "\n";
         }
         std::FILE* f = std::fopen(fichier.c_str(), "w");
-        if (f == nullptr || std::fwrite(texte.data(), 1, texte.size(), f) != texte.size()) {
+        const bool ecrit =
+            f != nullptr && std::fwrite(texte.data(), 1, texte.size(), f) == texte.size();
+        const bool ferme = f != nullptr && std::fclose(f) == 0;
+        if (!ecrit || !ferme) {
+            std::remove(fichier.c_str());
+            rmdir(dossier.c_str());
             state.SkipWithError("cannot write the level");
             return;
         }
-        std::fclose(f);
     }
     std::vector<int> monde = mondeAuHasard(n);
     const int sortie = sortieVersNull();
+    if (sortie < 0) {
+        std::remove(fichier.c_str());
+        rmdir(dossier.c_str());
+        state.SkipWithError("no /dev/null");
+        return;
+    }
     for (auto _ : state) {
         chargeNiveauFichier(fichier.c_str(), monde);
     }
