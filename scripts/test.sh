@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, checks the formatting, builds, runs clang-tidy and runs every test: the whole suite on a normal -O2 build
-# (logic, SDL handlers and drawing, both programs end to end under Xvfb, and the installed tree),
-# the Debian package through lintian,
-# the unit and SDL tests again under AddressSanitizer with UBSan, and the
-# threaded tests under ThreadSanitizer, and a short fuzz run of life_convert's
-# readers.
+# Sets up the machine and runs every check, in order: the formatting, the
+# normal -O2 build, clang-tidy, the whole suite on that build (logic, SDL
+# handlers and drawing, the programs end to end under Xvfb, and the installed
+# tree), the Debian package through lintian, the unit and SDL tests again
+# under AddressSanitizer with UBSan, the threaded tests under ThreadSanitizer,
+# and a short fuzz run of life_convert's readers.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"

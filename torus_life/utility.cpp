@@ -113,21 +113,34 @@ static unsigned char* packedRow(int which)
 // body into each caller, which vectorises it for its own target.
 #define STEP_INLINE inline __attribute__((always_inline))
 
-// Packs one grid row (only exactly 1 is live) and its two wrapped cells.
-static STEP_INLINE void packCells(const int* __restrict row, unsigned char* __restrict packed,
-                                  int n)
+// The live bytes of one grid row: 1 where the cell is exactly 1, else 0.
+static STEP_INLINE void liveCellsPortable(const int* __restrict row, unsigned char* __restrict live,
+                                          int n)
 {
     int c = 0;
     for (; c + kBlock <= n; c += kBlock) {
         for (int k = 0; k < kBlock; k++) {
-            packed[c + k] = row[c + k] == 1;
+            live[c + k] = row[c + k] == 1;
         }
     }
     for (; c < n; c++) {
-        packed[c] = row[c] == 1;
+        live[c] = row[c] == 1;
     }
+}
+
+// The bytes beside a packed row's cells that its wrap reaches.
+static STEP_INLINE void wrapPackedRow(unsigned char* packed, int n)
+{
     packed[-1] = packed[n - 1];
     packed[n] = packed[0];
+}
+
+// Packs one grid row and its two wrapped cells.
+static STEP_INLINE void packCells(const int* __restrict row, unsigned char* __restrict packed,
+                                  int n)
+{
+    liveCellsPortable(row, packed, n);
+    wrapPackedRow(packed, n);
 }
 
 // The next states of one row, from its packed old row and those above and
@@ -227,8 +240,7 @@ static void packCellsSse2(const int* __restrict row, unsigned char* __restrict p
         return;
     }
     packWholeRowSse2(row, packed, n);
-    packed[-1] = packed[n - 1];
-    packed[n] = packed[0];
+    wrapPackedRow(packed, n);
 }
 
 static inline __m128i loadBytesSse2(const unsigned char* p)
@@ -431,21 +443,7 @@ static AVX2_INLINE __m256i packBlockAvx2(const int* row)
     return _mm256_and_si256(live, one);
 }
 
-__attribute__((target("avx2"))) static void packCellsAvx2(const int* __restrict row,
-                                                          unsigned char* __restrict packed, int n)
-{
-    int c = 0;
-    for (; c + kBlock <= n; c += kBlock) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(packed + c), packBlockAvx2(row + c));
-    }
-    if (c < n) {
-        const int last = n - kBlock;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(packed + last), packBlockAvx2(row + last));
-    }
-    packed[-1] = packed[n - 1];
-    packed[n] = packed[0];
-}
-
+// The live bytes of row[0..n-1] at live[0..n-1], for n >= kBlock.
 __attribute__((target("avx2"))) static void liveCellsAvx2(const int* __restrict row,
                                                           unsigned char* __restrict live, int n)
 {
@@ -457,6 +455,13 @@ __attribute__((target("avx2"))) static void liveCellsAvx2(const int* __restrict 
         const int last = n - kBlock;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(live + last), packBlockAvx2(row + last));
     }
+}
+
+__attribute__((target("avx2"))) static void packCellsAvx2(const int* __restrict row,
+                                                          unsigned char* __restrict packed, int n)
+{
+    liveCellsAvx2(row, packed, n);
+    wrapPackedRow(packed, n);
 }
 
 static AVX2_INLINE __m256i loadBytes(const unsigned char* p)
@@ -631,15 +636,7 @@ void liveCellsOfRow(const int* row, unsigned char* live, int n)
         return;
     }
 #endif
-    int c = 0;
-    for (; c + kBlock <= n; c += kBlock) {
-        for (int k = 0; k < kBlock; k++) {
-            live[c + k] = row[c + k] == 1;
-        }
-    }
-    for (; c < n; c++) {
-        live[c] = row[c] == 1;
-    }
+    liveCellsPortable(row, live, n);
 }
 
 void updateMap(int** grid)

@@ -383,6 +383,46 @@ class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<
         return renderer != nullptr;
     }
 
+    // A w x h screen on the parameter's backend: a surface in its pixel
+    // format for the software renderers, or a hidden OpenGL window. False
+    // when OpenGL is asked for and there is none.
+    bool openBackend(int w, int h)
+    {
+        if (GetParam() == Backend::OpenGL) {
+            return openGL(w, h);
+        }
+        screen(w, h,
+               GetParam() == Backend::SoftwareArgb ? SDL_PIXELFORMAT_ARGB8888
+                                                   : SDL_PIXELFORMAT_RGB888);
+        return true;
+    }
+
+    // The screen over the backdrop with one filled square per live cell
+    // (expected), then with drawMap (actual).
+    void drawBothWays(std::vector<Uint32>& expected, std::vector<Uint32>& actual)
+    {
+        drawBackdrop();
+        fillSquares();
+        expected = readScreen();
+        drawBackdrop();
+        drawMap();
+        actual = readScreen();
+    }
+
+    // How many pixels differ, and where the first one is (when first is not
+    // null).
+    static int countDifferences(const std::vector<Uint32>& expected,
+                                const std::vector<Uint32>& actual, size_t* first)
+    {
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i] != actual[i] && wrong++ == 0 && first != nullptr) {
+                *first = i;
+            }
+        }
+        return wrong;
+    }
+
     void TearDown() override
     {
         Render::TearDown();
@@ -454,14 +494,8 @@ TEST_P(BoardMatchesSquares, EveryPixelOfRandomBoards)
         const int w = display[0].w;
         const int h = display[0].h;
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        if (GetParam() == Backend::OpenGL) {
-            if (!openGL(w, h)) {
-                GTEST_SKIP() << "no OpenGL renderer here; run under Xvfb with SDL_VIDEODRIVER=x11";
-            }
-        } else {
-            screen(w, h,
-                   GetParam() == Backend::SoftwareArgb ? SDL_PIXELFORMAT_ARGB8888
-                                                       : SDL_PIXELFORMAT_RGB888);
+        if (!openBackend(w, h)) {
+            GTEST_SKIP() << "no OpenGL renderer here; run under Xvfb with SDL_VIDEODRIVER=x11";
         }
         noise(w, h);
         std::mt19937 random(1234);
@@ -474,19 +508,11 @@ TEST_P(BoardMatchesSquares, EveryPixelOfRandomBoards)
                     c = alive(random) ? 1 : 0;
                 }
             }
-            drawBackdrop();
-            fillSquares();
-            const std::vector<Uint32> expected = readScreen();
-            drawBackdrop();
-            drawMap();
-            const std::vector<Uint32> actual = readScreen();
-            int wrong = 0;
+            std::vector<Uint32> expected;
+            std::vector<Uint32> actual;
+            drawBothWays(expected, actual);
             size_t first = 0;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                if (expected[i] != actual[i] && wrong++ == 0) {
-                    first = i;
-                }
-            }
+            const int wrong = countDifferences(expected, actual, &first);
             EXPECT_EQ(wrong, 0) << "first at (" << first % w << ", " << first / w
                                 << "): " << hex(actual[first]) << " instead of "
                                 << hex(expected[first]);
@@ -502,14 +528,8 @@ TEST_P(BoardMatchesSquares, EveryPixelAsCellsChange)
 {
     const int w = 800;
     const int h = 600;
-    if (GetParam() == Backend::OpenGL) {
-        if (!openGL(w, h)) {
-            GTEST_SKIP() << "no OpenGL renderer here; run under Xvfb with SDL_VIDEODRIVER=x11";
-        }
-    } else {
-        screen(w, h,
-               GetParam() == Backend::SoftwareArgb ? SDL_PIXELFORMAT_ARGB8888
-                                                   : SDL_PIXELFORMAT_RGB888);
+    if (!openBackend(w, h)) {
+        GTEST_SKIP() << "no OpenGL renderer here; run under Xvfb with SDL_VIDEODRIVER=x11";
     }
     noise(w, h);
     std::mt19937 random(4321);
@@ -525,17 +545,10 @@ TEST_P(BoardMatchesSquares, EveryPixelAsCellsChange)
             if (toggles > 0) {
                 markMapChanged(); // with none the frame draws from the texture alone
             }
-            drawBackdrop();
-            fillSquares();
-            const std::vector<Uint32> expected = readScreen();
-            drawBackdrop();
-            drawMap();
-            const std::vector<Uint32> actual = readScreen();
-            int wrong = 0;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                wrong += expected[i] != actual[i];
-            }
-            ASSERT_EQ(wrong, 0);
+            std::vector<Uint32> expected;
+            std::vector<Uint32> actual;
+            drawBothWays(expected, actual);
+            ASSERT_EQ(countDifferences(expected, actual, nullptr), 0);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "map.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -254,11 +255,27 @@ static std::vector<int> referenceStep()
     return next;
 }
 
-TEST_F(TorusStep, MatchesCellByCellRulesOnRandomSoups)
+// Every cell of the grid, row by row.
+static std::vector<int> gridCells()
 {
-    std::mt19937 random(12345);
-    for (int n : {1, 2, 3, 4, 7, 8, 9, 10, 16, 17, 25, 33, 64, 101}) {
-        for (int density : {10, 35, 60, 90}) {
+    const int n = MAPSIZE.load();
+    std::vector<int> cells;
+    for (int r = 0; r < n; r++) {
+        cells.insert(cells.end(), map[r], map[r] + n);
+    }
+    return cells;
+}
+
+// For each side and density, a new grid of that side with about density
+// percent of its cells live, stepped generations times, each step compared
+// with referenceStep.
+static void expectSoupsMatchReference(const std::vector<int>& sides,
+                                      std::initializer_list<int> densities, int generations,
+                                      unsigned seed)
+{
+    std::mt19937 random(seed);
+    for (int n : sides) {
+        for (int density : densities) {
             SCOPED_TRACE("side " + std::to_string(n) + ", " + std::to_string(density) + "% live");
             MAPSIZE.store(n);
             initMap();
@@ -267,17 +284,19 @@ TEST_F(TorusStep, MatchesCellByCellRulesOnRandomSoups)
                     map[r][c] = static_cast<int>(random() % 100) < density ? 1 : 0;
                 }
             }
-            for (int generation = 0; generation < 3; generation++) {
+            for (int generation = 0; generation < generations; generation++) {
                 const std::vector<int> expected = referenceStep();
-                step();
-                std::vector<int> actual;
-                for (int r = 0; r < n; r++) {
-                    actual.insert(actual.end(), map[r], map[r] + n);
-                }
-                ASSERT_EQ(actual, expected) << "generation " << generation;
+                updateMap(map);
+                ASSERT_EQ(gridCells(), expected) << "generation " << generation;
             }
         }
     }
+}
+
+TEST_F(TorusStep, MatchesCellByCellRulesOnRandomSoups)
+{
+    expectSoupsMatchReference({1, 2, 3, 4, 7, 8, 9, 10, 16, 17, 25, 33, 64, 101}, {10, 35, 60, 90},
+                              3, 12345);
 }
 
 // The centre of a 5x5 torus with k of its eight neighbours live, for every k
@@ -318,17 +337,6 @@ TEST(RuleTables, AreBirthOnThreeSurvivalOnTwoAndThree)
 // against the cell-by-cell reference. The sides cover 1 to 3, every side up
 // to 70 (the AVX2 loops take 32 cells at a time and treat the last, partial
 // block and rows shorter than a block apart) and a few large ones.
-// Every cell of the grid, row by row.
-static std::vector<int> gridCells()
-{
-    const int n = MAPSIZE.load();
-    std::vector<int> cells;
-    for (int r = 0; r < n; r++) {
-        cells.insert(cells.end(), map[r], map[r] + n);
-    }
-    return cells;
-}
-
 class StepLoops : public TorusStep, public ::testing::WithParamInterface<bool> {
   protected:
     void SetUp() override
@@ -357,24 +365,7 @@ TEST_P(StepLoops, MatchCellByCellRulesOnRandomSoups)
     for (int n : {95, 96, 97, 127, 128, 129, 255, 333}) {
         sides.push_back(n);
     }
-    std::mt19937 random(777);
-    for (int n : sides) {
-        for (int density : {3, 35, 70, 100}) {
-            SCOPED_TRACE("side " + std::to_string(n) + ", " + std::to_string(density) + "% live");
-            MAPSIZE.store(n);
-            initMap();
-            for (int r = 0; r < n; r++) {
-                for (int c = 0; c < n; c++) {
-                    map[r][c] = static_cast<int>(random() % 100) < density ? 1 : 0;
-                }
-            }
-            for (int generation = 0; generation < 2; generation++) {
-                const std::vector<int> expected = referenceStep();
-                step();
-                ASSERT_EQ(gridCells(), expected) << "generation " << generation;
-            }
-        }
-    }
+    expectSoupsMatchReference(sides, {3, 35, 70, 100}, 2, 777);
 }
 
 // A value other than 0 and 1 counts as dead, as in survivingNeighbors, and

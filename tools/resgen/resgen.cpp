@@ -342,11 +342,20 @@ static SDL_Surface* drawBackground(TTF_Font* legendFont)
     return s;
 }
 
-// A rounded square tile of side 256, the base of both icons.
-static Mask iconTile(int side)
+// Both icons are drawn on a rounded square tile of this side.
+static const int iconSide = 256;
+
+// A new icon image holding the tile's soft shadow; tile gets the tile's mask,
+// for the caller to paint in its own colours.
+static SDL_Surface* newIcon(Mask& tile)
 {
-    return roundRectMask(side, side, side / 2.0f, side / 2.0f, side / 2.0f - 8, side / 2.0f - 8,
+    const int side = iconSide;
+    tile = roundRectMask(side, side, side / 2.0f, side / 2.0f, side / 2.0f - 8, side / 2.0f - 8,
                          40.0f);
+    SDL_Surface* s = newImage(side, side);
+    paintMask(s, blurred(tile, side, 3), 0, 4, SDL_Color{0, 0, 0, 80}, SDL_Color{0, 0, 0, 80}, 0,
+              side);
+    return s;
 }
 
 static const char* const iconGlider[5] = {".....", "..#..", "...#.", ".###.", "....."};
@@ -354,11 +363,9 @@ static const char* const iconGlider[5] = {".....", "..#..", "...#.", ".###.", ".
 // torus_life's icon: the title's green glider on a deep blue tile.
 static SDL_Surface* drawTorusIcon()
 {
-    const int side = 256;
-    SDL_Surface* s = newImage(side, side);
-    Mask tile = iconTile(side);
-    paintMask(s, blurred(tile, side, 3), 0, 4, SDL_Color{0, 0, 0, 80}, SDL_Color{0, 0, 0, 80}, 0,
-              side);
+    const int side = iconSide;
+    Mask tile;
+    SDL_Surface* s = newIcon(tile);
     paintMask(s, tile, 0, 0, SDL_Color{48, 78, 120, 255}, SDL_Color{14, 26, 46, 255}, 8, side - 8);
     const float cell = 40.0f, origin = side / 2.0f - 2.5f * cell;
     for (int r = 0; r < 5; r++) {
@@ -383,11 +390,9 @@ static SDL_Surface* drawTorusIcon()
 // for the live cells of a glider.
 static SDL_Surface* drawBoundedIcon()
 {
-    const int side = 256;
-    SDL_Surface* s = newImage(side, side);
-    Mask tile = iconTile(side);
-    paintMask(s, blurred(tile, side, 3), 0, 4, SDL_Color{0, 0, 0, 80}, SDL_Color{0, 0, 0, 80}, 0,
-              side);
+    const int side = iconSide;
+    Mask tile;
+    SDL_Surface* s = newIcon(tile);
     const SDL_Color grid{0, 16, 158, 255};
     paintMask(s, tile, 0, 0, grid, grid, 0, side);
     const float pitch = 40.0f, square = 34.0f, origin = side / 2.0f - 2.5f * pitch;
