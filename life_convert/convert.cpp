@@ -240,24 +240,28 @@ static std::string patternName(const std::string& input)
     return name;
 }
 
-bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
 {
     Format from = FORMAT_RLE;
     if (!detectFormat(source, from, failure)) {
         return false;
     }
-    Pattern pattern;
-    bool read = false;
     if (from == FORMAT_RLE) {
-        read = readRle(source, pattern, failure);
-    } else if (from == FORMAT_CELLS) {
-        read = readCells(source, pattern, failure);
-    } else if (from == FORMAT_MAP) {
-        read = readMap(source, pattern, failure);
-    } else {
-        read = readNiveau(source, options.to == FORMAT_NIVEAU, pattern, failure);
+        return readRle(source, pattern, failure);
     }
-    if (!read) {
+    if (from == FORMAT_CELLS) {
+        return readCells(source, pattern, failure);
+    }
+    if (from == FORMAT_MAP) {
+        return readMap(source, pattern, failure);
+    }
+    return readNiveau(source, keepOtherValues, pattern, failure);
+}
+
+bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+{
+    Pattern pattern;
+    if (!readPattern(source, options.to == FORMAT_NIVEAU, pattern, failure)) {
         return false;
     }
     if (options.to == FORMAT_RLE) {

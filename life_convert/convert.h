@@ -34,6 +34,10 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
 // a level. White space before them is skipped only for the look.
 bool detectFormat(Source& source, Format& format, Failure& failure);
 
+// Finds the input's format and reads it with that format's reader;
+// keepOtherValues is readNiveau's, for a level input.
+bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure);
+
 // The whole conversion of source into text for options (input name for the
 // plaintext's name line); failure tells where the input was refused.
 bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure);

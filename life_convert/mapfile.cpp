@@ -80,23 +80,13 @@ bool readMap(Source& source, Pattern& pattern, Failure& failure)
 
 std::string writeMap(const Pattern& pattern, const Square& square)
 {
-    const int side = square.side;
-    const std::size_t rowLength = 2 * static_cast<std::size_t>(side) + 1;
     std::string rowText;
-    for (int column = 0; column < side; ++column) {
+    for (int column = 0; column < square.side; ++column) {
         rowText += "0 ";
     }
     rowText += '\n';
     std::string text;
-    text.reserve(rowLength * side);
-    for (int row = 0; row < side; ++row) {
-        text += rowText;
-    }
-    for (const Cell& cell : pattern.cells) {
-        const int row = cell.row + square.top;
-        const int column = cell.column + square.left;
-        text[static_cast<std::size_t>(row) * rowLength + 2 * static_cast<std::size_t>(column)] =
-            '1';
-    }
+    text.reserve(rowText.size() * square.side);
+    appendMarkedRows(pattern, square, rowText, text);
     return text;
 }

@@ -185,22 +185,12 @@ bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure&
 // line feed a row, then a '1' over each live cell.
 static void writeLiveRows(const Pattern& pattern, const Square& square, std::string& text)
 {
-    const std::size_t start = text.size();
-    const std::size_t rowLength = 2 * static_cast<std::size_t>(square.side);
     std::string rowText;
     for (int column = 0; column < square.side; ++column) {
         rowText += column == 0 ? "0" : " 0";
     }
     rowText += '\n';
-    for (int row = 0; row < square.side; ++row) {
-        text += rowText;
-    }
-    for (const Cell& cell : pattern.cells) {
-        const int row = cell.row + square.top;
-        const int column = cell.column + square.left;
-        text[start + static_cast<std::size_t>(row) * rowLength +
-             2 * static_cast<std::size_t>(column)] = '1';
-    }
+    appendMarkedRows(pattern, square, rowText, text);
 }
 
 // The rows of a level with values of any width, one value after the other.

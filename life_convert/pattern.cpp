@@ -25,6 +25,21 @@ void addCell(Pattern& pattern, int row, int column, int value)
     pattern.values.push_back(value);
 }
 
+void appendMarkedRows(const Pattern& pattern, const Square& square, const std::string& rowText,
+                      std::string& text)
+{
+    const std::size_t start = text.size();
+    for (int row = 0; row < square.side; ++row) {
+        text += rowText;
+    }
+    for (const Cell& cell : pattern.cells) {
+        const int row = cell.row + square.top;
+        const int column = cell.column + square.left;
+        text[start + static_cast<std::size_t>(row) * rowText.size() +
+             2 * static_cast<std::size_t>(column)] = '1';
+    }
+}
+
 Bounds liveBounds(const Pattern& pattern)
 {
     if (pattern.cells.empty()) {

@@ -83,6 +83,13 @@ struct Square {
     int left;
 };
 
+// Appends square.side copies of rowText, a row of dead cells whose column c is
+// the '0' at byte 2 * c, then turns the '0' under each of pattern's cells on
+// square into '1'. The map and the level of live cells are laid out this way,
+// touching each live cell once rather than every cell of the board.
+void appendMarkedRows(const Pattern& pattern, const Square& square, const std::string& rowText,
+                      std::string& text);
+
 // The square that placement asks for the pattern's frame; false with problem
 // set when the frame does not fit or the side would pass maximumSide.
 bool placeOnSquare(const Pattern& pattern, const Placement& placement, int minimumSide,

@@ -29,11 +29,11 @@ CANONICAL_GLIDER = "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n"
 GLIDER = [(0, 1), (1, 2), (2, 0), (2, 1), (2, 2)]
 
 
-def convert(args, cwd, stdin=b""):
+def convert(args, cwd, stdin=b"", preexec_fn=None):
     if not CONVERT:
         raise unittest.SkipTest("life_convert is not part of this build")
     return subprocess.run([CONVERT] + list(args), cwd=cwd, input=stdin, capture_output=True,
-                          timeout=30)
+                          timeout=30, preexec_fn=preexec_fn)
 
 
 def level_traces(text):
@@ -152,10 +152,7 @@ class CommandLine(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))
 
         self.write("niveau.txt", "old\n")
-        if not CONVERT:
-            self.skipTest("life_convert is not part of this build")
-        done = subprocess.run([CONVERT, "--size", "20", "glider.rle", "niveau.txt"], cwd=self.cwd,
-                              capture_output=True, timeout=30, preexec_fn=limit)
+        done = convert(["--size", "20", "glider.rle", "niveau.txt"], self.cwd, preexec_fn=limit)
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stderr.decode(), "life_convert: niveau.txt: cannot write: File too large\n")
         self.assertEqual(self.read("niveau.txt"), "old\n")

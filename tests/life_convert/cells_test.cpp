@@ -28,11 +28,7 @@ std::string cellsText(const Picture& picture)
 
 TEST(ReadCells, Fixtures)
 {
-    const struct {
-        const char* name;
-        std::string text;
-        Picture picture;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"glider", "!Name: Glider\n.O.\n..O\nOOO\n", {".#.", "..#", "###"}},
         {"blinker with stars", "***\n", {"###"}},
         {"gosper gun", "!Name: Gosper glider gun\n!\n" + cellsText(gosperGun()), gosperGun()},
@@ -43,30 +39,18 @@ TEST(ReadCells, Fixtures)
         {"no final line feed", "O.O", {"#.#"}},
         {"comments only", "!Name: nothing\n", {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Parsed parsed = parseCells(c.text);
-        ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
-        EXPECT_EQ(pictureOf(parsed.pattern), c.picture);
-    }
+    expectReads(parseCells, cases);
 }
 
 TEST(ReadCells, Refusals)
 {
-    const struct {
-        std::string text;
-        std::string place;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {".O.\n.o.\n", "2:2: 'o' is not a cell: '.' is dead, 'O' or '*' live"},
         {".O\x01\n", "1:3: \\x01 is not a cell: '.' is dead, 'O' or '*' live"},
         {"O O\n", "1:2: white space inside a row: dead cells are '.'"},
         {std::string(4097, '.') + "\n", "1:4097: a row longer than 4096 cells"},
     };
-    for (const auto& c : cases) {
-        const Parsed parsed = parseCells(c.text);
-        ASSERT_FALSE(parsed.ok) << c.place;
-        EXPECT_EQ(placeOf(parsed.failure), c.place);
-    }
+    expectRefusals(parseCells, cases);
 }
 
 TEST(ReadCells, RowsUpToTheLargestSide)

@@ -169,21 +169,15 @@ TEST(RoundTrip, RandomPatternsThroughEveryFormat)
         picture.back().back() = '#';
         const Pattern pattern = patternOf(picture);
         SCOPED_TRACE(std::to_string(width) + " by " + std::to_string(height));
-        const Parsed rle = parseText(writeRle(pattern), readRle);
-        ASSERT_TRUE(rle.ok) << placeOf(rle.failure);
-        EXPECT_EQ(pictureOf(rle.pattern), picture);
-        const Parsed cells = parseText(writeCells(pattern, "p"), readCells);
-        ASSERT_TRUE(cells.ok) << placeOf(cells.failure);
-        EXPECT_EQ(pictureOf(cells.pattern), picture);
+        expectReadAs(parseText(writeRle(pattern), readRle), picture);
+        expectReadAs(parseText(writeCells(pattern, "p"), readCells), picture);
         const int side = std::max(std::max(width, height), 2);
-        const Parsed map = parseText(writeMap(pattern, Square{side, 0, 0}), readMap);
-        ASSERT_TRUE(map.ok) << placeOf(map.failure);
-        EXPECT_EQ(pictureOf(map.pattern), padded(picture, side));
-        const Parsed level =
+        expectReadAs(parseText(writeMap(pattern, Square{side, 0, 0}), readMap),
+                     padded(picture, side));
+        expectReadAs(
             parseText(writeNiveau(pattern, Square{side, 0, 0}),
-                      [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); });
-        ASSERT_TRUE(level.ok) << placeOf(level.failure);
-        EXPECT_EQ(pictureOf(level.pattern), padded(picture, side));
+                      [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); }),
+            padded(picture, side));
     }
 }
 

@@ -14,11 +14,7 @@ Parsed parseMap(const std::string& text)
 
 TEST(ReadMap, Fixtures)
 {
-    const struct {
-        const char* name;
-        std::string text;
-        Picture picture;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"side 1 live", "1 \n", {"#"}},
         {"side 3, one cell", "0 1 0 \n0 0 0 \n0 0 0 \n", {".#.", "...", "..."}},
         {"glider on 4",
@@ -27,20 +23,12 @@ TEST(ReadMap, Fixtures)
         {"crlf", "1 0 \r\n0 1 \r\n", {"#.", ".#"}},
         {"no last line feed", "1 0 \n0 1 ", {"#.", ".#"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Parsed parsed = parseMap(c.text);
-        ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
-        EXPECT_EQ(pictureOf(parsed.pattern), c.picture);
-    }
+    expectReads(parseMap, cases);
 }
 
 TEST(ReadMap, Refusals)
 {
-    const struct {
-        std::string text;
-        std::string place;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {"0 2 \n0 0 \n", "1:3: '2' is not a cell of a map: \"0 \" or \"1 \""},
         {"0 1\n0 0 \n", "1:4: each cell of a map is followed by one space"},
         {"0 1  \n0 0 \n", "1:5: ' ' is not a cell of a map: \"0 \" or \"1 \""},
@@ -50,11 +38,7 @@ TEST(ReadMap, Refusals)
         {"0 1 0 \n0 0 0 \n", "3:1: the map ends after 2 of its 3 lines"},
         {"0 1 \r0 0 \n", "1:6: a carriage return not followed by a line feed"},
     };
-    for (const auto& c : cases) {
-        const Parsed parsed = parseMap(c.text);
-        ASSERT_FALSE(parsed.ok) << c.place;
-        EXPECT_EQ(placeOf(parsed.failure), c.place);
-    }
+    expectRefusals(parseMap, cases);
 }
 
 TEST(ReadMap, LineOverTheLargestSide)

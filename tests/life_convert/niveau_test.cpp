@@ -17,11 +17,7 @@ Parsed parseLevel(const std::string& text, bool keepOtherValues)
 
 TEST(ReadNiveau, Fixtures)
 {
-    const struct {
-        const char* name;
-        std::string text;
-        Picture picture;
-    } cases[] = {
+    const ReadCase cases[] = {
         {"usual layout", "3\n0 1 0\n0 1 0\n0 1 0\n", {".#.", ".#.", ".#."}},
         {"one value a line", "2\n1\n0\n0\n1\n", {"#.", ".#"}},
         {"all on one line with tabs and crlf", " \t2 1 1\r\n0\v0\f", {"##", ".."}},
@@ -31,12 +27,7 @@ TEST(ReadNiveau, Fixtures)
          "5\n0 1 0 0 0\n0 0 1 0 0\n1 1 1 0 0\n0 0 0 0 0\n0 0 0 0 0\n",
          {".#...", "..#..", "###..", ".....", "....."}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Parsed parsed = parseLevel(c.text, false);
-        ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
-        EXPECT_EQ(pictureOf(parsed.pattern), c.picture);
-    }
+    expectReads([](const std::string& text) { return parseLevel(text, false); }, cases);
 }
 
 TEST(ReadNiveau, OtherValuesKeptOnlyForALevel)
@@ -62,10 +53,7 @@ TEST(ReadNiveau, OtherValuesKeptOnlyForALevel)
 
 TEST(ReadNiveau, Refusals)
 {
-    const struct {
-        std::string text;
-        std::string place;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {"", "1:1: the level is empty"},
         {"  \n ", "2:2: the level is empty"},
         {"1\n1\n", "1:1: the size 1 is not between 2 and 4096"},
@@ -81,11 +69,7 @@ TEST(ReadNiveau, Refusals)
         {"2 1 0 0", "1:8: the level ends after 3 of its 4 cell values"},
         {"2\n", "2:1: the level ends after 0 of its 4 cell values"},
     };
-    for (const auto& c : cases) {
-        const Parsed parsed = parseLevel(c.text, true);
-        ASSERT_FALSE(parsed.ok) << c.place;
-        EXPECT_EQ(placeOf(parsed.failure), c.place);
-    }
+    expectRefusals([](const std::string& text) { return parseLevel(text, true); }, cases);
 }
 
 TEST(WriteNiveau, SizeLineThenRows)

@@ -1,10 +1,12 @@
 // pictures.h: patterns as pictures for the life_convert tests, one string per
 // row, '#' live and '.' dead (a digit or '-' stands for another level value),
-// and parsing from text held in memory.
+// and parsing from text held in memory with the checks on what it gives.
 #pragma once
 
 #include "pattern.h"
 #include "source.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -86,6 +88,48 @@ inline std::string placeOf(const Failure& failure)
 {
     return std::to_string(failure.line) + ":" + std::to_string(failure.column) + ": " +
            failure.message;
+}
+
+// A text a reader takes and the picture it reads to.
+struct ReadCase {
+    const char* name;
+    std::string text;
+    Picture picture;
+};
+
+// A text a reader refuses and where and why.
+struct RefusalCase {
+    std::string text;
+    std::string place; // "LINE:COLUMN: message"
+};
+
+inline void expectReadAs(const Parsed& parsed, const Picture& picture)
+{
+    ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
+    EXPECT_EQ(pictureOf(parsed.pattern), picture);
+}
+
+inline void expectRefusedAt(const Parsed& parsed, const std::string& place)
+{
+    ASSERT_FALSE(parsed.ok) << place;
+    EXPECT_EQ(placeOf(parsed.failure), place);
+}
+
+// Each ReadCase's text, through parse (text to Parsed), gives its picture.
+template <typename Parse, typename Cases> void expectReads(Parse parse, const Cases& cases)
+{
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadAs(parse(c.text), c.picture);
+    }
+}
+
+// Each RefusalCase's text, through parse, is refused at its place.
+template <typename Parse, typename Cases> void expectRefusals(Parse parse, const Cases& cases)
+{
+    for (const RefusalCase& c : cases) {
+        expectRefusedAt(parse(c.text), c.place);
+    }
 }
 
 // The Gosper glider gun, 36 by 9.

@@ -23,19 +23,11 @@ const char gunRle[] = "#N Gosper glider gun\n"
                       "24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4b\n"
                       "obo$10bo5bo7bo$11bo3bo$12b2o!\n";
 
-struct ReadCase {
-    const char* name;
-    std::string text;
-    Picture picture;
-};
-
 class RleReads : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(RleReads, Picture)
 {
-    const Parsed parsed = parseRle(GetParam().text);
-    ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
-    EXPECT_EQ(pictureOf(parsed.pattern), GetParam().picture);
+    expectReadAs(parseRle(GetParam().text), GetParam().picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,18 +69,11 @@ TEST(RuleIsLife, Spellings)
     }
 }
 
-struct RefusalCase {
-    std::string text;
-    std::string place; // "LINE:COLUMN: message"
-};
-
 class RleRefuses : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RleRefuses, WithPlaceAndReason)
 {
-    const Parsed parsed = parseRle(GetParam().text);
-    ASSERT_FALSE(parsed.ok);
-    EXPECT_EQ(placeOf(parsed.failure), GetParam().place);
+    expectRefusedAt(parseRle(GetParam().text), GetParam().place);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,11 +2,7 @@
 // goes through the format detection and its reader; an input that reads is
 // written in each format, and each output must read back to itself (the
 // writers' output is a fixed point). Run it with scripts/fuzz_convert.sh.
-#include "cells.h"
 #include "convert.h"
-#include "mapfile.h"
-#include "niveau.h"
-#include "rle.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,20 +16,8 @@ static bool readAny(const std::string& text, bool keepOtherValues, Pattern& patt
 {
     Source source;
     openMemorySource(source, text.data(), text.size());
-    Format format = FORMAT_RLE;
     Failure failure{0, 0, ""};
-    bool read = detectFormat(source, format, failure);
-    if (read) {
-        if (format == FORMAT_RLE) {
-            read = readRle(source, pattern, failure);
-        } else if (format == FORMAT_CELLS) {
-            read = readCells(source, pattern, failure);
-        } else if (format == FORMAT_MAP) {
-            read = readMap(source, pattern, failure);
-        } else {
-            read = readNiveau(source, keepOtherValues, pattern, failure);
-        }
-    }
+    const bool read = readPattern(source, keepOtherValues, pattern, failure);
     // A refusal always says why, and where when it has a place.
     if (!read && (failure.message.empty() || (failure.line > 0 && failure.column < 1))) {
         std::abort();
