@@ -25,10 +25,7 @@ static void changeMapSize(int delta)
 // and the final MAPSIZE visible to the frame that reads game_state.
 static void startGame()
 {
-    {
-        std::lock_guard<std::mutex> lock(mapMutex);
-        initMap();
-    }
+    createMap();
     game_state.store(1, std::memory_order_release);
 }
 
@@ -67,9 +64,7 @@ static void toggleCellAt(int x, int y)
     if (!pickCell(ScreenDimension.w, ScreenDimension.h, MAPSIZE.load(), x, y, &row, &col)) {
         return;
     }
-    std::lock_guard<std::mutex> lock(mapMutex);
-    map[row][col] = map[row][col] == 0 ? 1 : 0;
-    markMapChanged();
+    toggleMapCell(row, col);
 }
 
 void gestGameEvent(const SDL_Event& event)
@@ -89,12 +84,9 @@ void gestGameEvent(const SDL_Event& event)
                 std::fflush(stdout);
             }
             break;
-        case SDLK_RIGHT: {
-            std::lock_guard<std::mutex> lock(mapMutex);
-            updateMap(map);
-            markMapChanged();
+        case SDLK_RIGHT:
+            stepMap();
             break;
-        }
         default:
             break;
         }

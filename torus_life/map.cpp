@@ -1,6 +1,8 @@
 // map: storage of the torus grid and the writer of the map file.
 #include "map.h"
 
+#include "utility.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +84,26 @@ void initMap()
 void markMapChanged()
 {
     mapVersion++;
+}
+
+void createMap()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    initMap();
+}
+
+void stepMap()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    updateMap(map);
+    markMapChanged();
+}
+
+void toggleMapCell(int row, int col)
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    map[row][col] = map[row][col] == 0 ? 1 : 0;
+    markMapChanged();
 }
 
 // The whole file as text: N lines of N fields "0 " or "1 ", each line ended
