@@ -6,6 +6,7 @@
 #include "board_texture.h"
 #include "gest_event.h"
 #include "map.h"
+#include "screen.h"
 #include "utility.h"
 
 #include <SDL_image.h>
@@ -43,6 +44,14 @@ void CreateWindow()
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::printf("Couldn't create window.");
+        std::exit(1);
+    }
+    // Without a display SDL falls back by itself to a driver that shows
+    // nothing, and the game would run unseen: a set-up failure like the rest.
+    if (const char* message =
+            noDisplayMessage(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER),
+                             std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+        std::printf("%s", message);
         std::exit(1);
     }
     SDL_GetCurrentDisplayMode(0, &ScreenDimension); // on failure W and H stay 0; nothing checks
@@ -143,6 +152,20 @@ void loadImages()
     SDL_FreeSurface(backgroundSurface);
 }
 
+// Waits out the rest of the display's refresh period when the frame that
+// began at frameStart (a performance counter reading) was presented well
+// before it, as where presents do not wait for the screen.
+static void paceFrame(Uint64 frameStart)
+{
+    const double ticksPerMicro = static_cast<double>(SDL_GetPerformanceFrequency()) / 1e6;
+    const double since = static_cast<double>(SDL_GetPerformanceCounter() - frameStart);
+    const long long pause = framePauseMicros(static_cast<long long>(since / ticksPerMicro),
+                                             ScreenDimension.refresh_rate);
+    if (pause > 0) {
+        usleep(static_cast<useconds_t>(pause));
+    }
+}
+
 void MainLoop()
 {
     CreateWindow();
@@ -168,6 +191,7 @@ void MainLoop()
         const double elapsed = static_cast<double>(static_cast<Uint32>(now - lastFrame));
         if (elapsed > minFrameInterval) {
             lastFrame = now;
+            const Uint64 frameStart = SDL_GetPerformanceCounter();
             // Acquire: a game frame sees the grid the event thread published.
             const int state = game_state.load(std::memory_order_acquire);
             if (state == 0) {
@@ -175,6 +199,7 @@ void MainLoop()
             } else if (state == 1) {
                 drawGame();
             }
+            paceFrame(frameStart);
         } else {
             usleep(static_cast<useconds_t>(1000.0 * (minFrameInterval - elapsed)));
         }

@@ -16,19 +16,18 @@
 //
 // A row of n cells (n at least one block) is its whole blocks, then, when n
 // is not a multiple of the block, one more block holding its last cells (it
-// overlaps the one before it: those cells are computed twice, alike). Beside
-// the blocks, each packed row keeps the cells its blocks' wrapped neighbours
-// need: byte -1 is cell n-1, byte `ends` cell 0, and, with an overlapping
-// block, `ends + 1` the cell after the last whole block and `ends + 2` the
-// cell before the overlapping one. Every old value the step needs is kept
-// packed, so each next row goes straight into the grid: the grid is read
-// once and written once per step.
+// overlaps the one before it: those cells are computed twice, alike). After
+// its blocks a packed row keeps, with an overlapping block, the two cells the
+// neighbours of the last two blocks need (setEndBytes). Every old value the
+// step needs is kept packed, so each next row goes straight into the grid:
+// the grid is read once and written once per step.
 //
-// The 3x3 sums come from horizontal sums: the sum of each cell and its left
-// and right neighbours, made once per row and kept, so the sums of a row are
-// three such rows added. On sides 1 and 2 the wrapped neighbours are the same
-// cells again, which counts each of the eight offsets one by one as
-// survivingNeighbors does.
+// The 3x3 sums come from column sums (each cell and the cells above and
+// below it), made once per block and moved along a row in registers. On
+// sides 1 and 2 the wrapped neighbours are the same cells again, which
+// counts each of the eight offsets one by one as survivingNeighbors does;
+// those sides, smaller than a block, are stepped cell by cell
+// (stepSmallGrid) from the same rule.
 #pragma once
 
 #include "utility.h"
@@ -62,13 +61,12 @@ template <> struct BytesOf<Words32> {
 template <typename Words> constexpr int lanesOf = sizeof(Words) / sizeof(unsigned);
 template <typename Words> constexpr int blockCells = sizeof(Words);
 
-// Room kept before a packed row's first block: byte -1 and the alignment of
-// the blocks.
+// Room kept before a packed row's first block, so that the blocks start on
+// a cache line.
 static const size_t stepRowLead = 64;
 
-// The bytes of one packed or horizontal-sum row of side n, its lead and its
-// end bytes included, a multiple of 64 so that every row starts on a cache
-// line.
+// The bytes of one packed row of side n, its lead and its end bytes
+// included, a multiple of 64 so that every row starts on a cache line.
 static inline size_t stepRowBytes(int n, int cells)
 {
     const size_t blocks = static_cast<size_t>(n) / cells + 1;
