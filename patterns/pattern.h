@@ -1,4 +1,4 @@
-// pattern.h: a pattern as life_convert holds it between reading and writing:
+// pattern.h: a pattern as the readers give it and the writers take it:
 // a frame of width by height cells and the cells in it that are not dead.
 // Only those cells take memory, so a frame's size costs nothing by itself.
 #pragma once
