@@ -109,12 +109,16 @@ TEST_F(ReadPatternFile, EachFormatByItsContent)
         const char* name; // no extension tells the format
         std::string text;
         Picture picture;
+        World world; // a map or a level names its world, the whole of its frame
     } cases[] = {
-        {"rle", "#N glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n", glider},
-        {"cells", "!Name: glider\n.O.\n..O\nOOO\n", glider},
-        {"map", "0 1 0 \n0 0 1 \n1 1 1 \n", glider},
-        {"level", "3\n0 1 0\n0 0 1\n1 1 1\n", glider},
-        {"level of other values", "2\n1 5\n0 -3\n", {"#5", ".-"}},
+        {"rle",
+         "#N glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n",
+         glider,
+         {WORLD_NONE, 0, 0, 0}},
+        {"cells", "!Name: glider\n.O.\n..O\nOOO\n", glider, {WORLD_NONE, 0, 0, 0}},
+        {"map", "0 1 0 \n0 0 1 \n1 1 1 \n", glider, {WORLD_TORUS, 3, 0, 0}},
+        {"level", "3\n0 1 0\n0 0 1\n1 1 1\n", glider, {WORLD_BOUNDED, 3, 0, 0}},
+        {"level of other values", "2\n1 5\n0 -3\n", {"#5", ".-"}, {WORLD_BOUNDED, 2, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +127,10 @@ TEST_F(ReadPatternFile, EachFormatByItsContent)
         ASSERT_TRUE(readPatternFile(write("pattern", c.text), true, pattern, failure))
             << placeOf(failure);
         EXPECT_EQ(pictureOf(pattern), c.picture);
+        EXPECT_EQ(pattern.world.kind, c.world.kind);
+        EXPECT_EQ(pattern.world.side, c.world.side);
+        EXPECT_EQ(pattern.world.top, c.world.top);
+        EXPECT_EQ(pattern.world.left, c.world.left);
     }
 }
 
