@@ -102,7 +102,7 @@ inline std::vector<std::string> listTree(const std::string& folder, const std::s
             continue;
         }
         names.push_back(prefix + name);
-        const std::string inside = folder + "/" + name;
+        const std::string inside = (std::filesystem::path(folder) / name).string();
         struct stat st;
         if (lstat(inside.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             for (const std::string& inner : listTree(inside, prefix + name + "/")) {
@@ -119,7 +119,7 @@ inline void giveTreeTo(const std::string& folder, uid_t user)
 {
     lchown(folder.c_str(), user, user);
     for (const std::string& name : listTree(folder)) {
-        lchown((folder + "/" + name).c_str(), user, user);
+        lchown((std::filesystem::path(folder) / name).c_str(), user, user);
     }
 }
 
@@ -130,7 +130,7 @@ inline void removeTree(const std::string& folder)
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
     for (const std::string& name : listTree(folder)) {
-        const std::filesystem::path inside = folder + "/" + name;
+        const std::filesystem::path inside = std::filesystem::path(folder) / name;
         if (std::filesystem::is_directory(std::filesystem::symlink_status(inside, ignored))) {
             std::filesystem::permissions(inside, std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ignored);
