@@ -5,11 +5,12 @@
 #include "cells.h"
 #include "mapfile.h"
 #include "niveau.h"
-#include "output.h"
 #include "rle.h"
+#include "safewrite.h"
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 const char usageLine[] =
     "usage: life_convert [--to rle|cells|map|niveau] [--size N] [--at ROW,COL] INPUT [OUTPUT]";
@@ -183,46 +184,6 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
     return checkCombination(options, toGiven, problem);
 }
 
-static bool isWhiteSpace(int byte)
-{
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
-bool detectFormat(Source& source, Format& format, Failure& failure)
-{
-    std::size_t offset = 0;
-    int byte = peekAhead(source, 0);
-    while (byte != -1 && isWhiteSpace(byte)) {
-        byte = peekAhead(source, ++offset);
-    }
-    if (byte == -1) {
-        if (offset >= lookAheadLimit) {
-            return refuseAt(1, 1, failure,
-                            "no pattern in the first " + std::to_string(lookAheadLimit) +
-                                " bytes, only white space");
-        }
-        return refuseAt(1, 1, failure,
-                        offset == 0 ? "the input is empty" : "the input holds only white space");
-    }
-    if (byte == '#' || byte == 'x') {
-        format = FORMAT_RLE;
-    } else if (byte == '!' || byte == '.' || byte == 'O' || byte == '*') {
-        format = FORMAT_CELLS;
-    } else if (offset == 0 && (byte == '0' || byte == '1') && peekAhead(source, 1) == ' ') {
-        format = FORMAT_MAP;
-    } else if ((byte >= '0' && byte <= '9') || byte == '-' || byte == '+') {
-        format = FORMAT_NIVEAU;
-    } else {
-        for (std::size_t i = 0; i < offset; ++i) {
-            skipByte(source);
-        }
-        return refuseHere(source, failure,
-                          "not a pattern: " + describeByte(byte) +
-                              " starts no RLE, plaintext, map or level");
-    }
-    return true;
-}
-
 // The name line of a plaintext: the input's file name without its folder and
 // extension, printable bytes only.
 static std::string patternName(const std::string& input)
@@ -240,30 +201,16 @@ static std::string patternName(const std::string& input)
     return name;
 }
 
-bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
+// Only a level output keeps a level's values other than 0 and 1.
+static bool keepsOtherValues(const Options& options)
 {
-    Format from = FORMAT_RLE;
-    if (!detectFormat(source, from, failure)) {
-        return false;
-    }
-    if (from == FORMAT_RLE) {
-        return readRle(source, pattern, failure);
-    }
-    if (from == FORMAT_CELLS) {
-        return readCells(source, pattern, failure);
-    }
-    if (from == FORMAT_MAP) {
-        return readMap(source, pattern, failure);
-    }
-    return readNiveau(source, keepOtherValues, pattern, failure);
+    return options.to == FORMAT_NIVEAU;
 }
 
-bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+// The text of pattern in the output format of options, placed or cropped.
+static bool convertPattern(const Pattern& pattern, const Options& options, std::string& text,
+                           Failure& failure)
 {
-    Pattern pattern;
-    if (!readPattern(source, options.to == FORMAT_NIVEAU, pattern, failure)) {
-        return false;
-    }
     if (options.to == FORMAT_RLE) {
         text = writeRle(pattern);
         return true;
@@ -283,38 +230,101 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
     return true;
 }
 
+bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+{
+    Pattern pattern;
+    return readPattern(source, keepsOtherValues(options), pattern, failure) &&
+           convertPattern(pattern, options, text, failure);
+}
+
+// A message with every byte outside printable ASCII as '?', so a name or a
+// value from the command line or a file cannot move the cursor, recolour the
+// terminal or split the line.
+static std::string printable(std::string text)
+{
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+// One line on err: "life_convert: " and the problem, printable.
+static void reportProblem(std::FILE* err, const std::string& problem)
+{
+    std::fprintf(err, "life_convert: %s\n", printable(problem).c_str());
+}
+
 // Reads the input named in options into text; false after the error line.
 static bool convertInput(const Options& options, std::string& text, std::FILE* err)
 {
-    const bool standardInput = options.input == "-";
-    std::FILE* file = standardInput ? stdin : std::fopen(options.input.c_str(), "rb");
-    if (file == nullptr) {
-        std::fprintf(err, "life_convert: %s: cannot open: %s\n", options.input.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    Source source;
-    openFileSource(source, file);
+    Pattern pattern;
     Failure failure{0, 0, ""};
-    const bool converted = convertSource(source, options, text, failure);
-    if (!standardInput) {
-        std::fclose(file);
+    if (readPatternFile(options.input, keepsOtherValues(options), pattern, failure) &&
+        convertPattern(pattern, options, text, failure)) {
+        return true;
     }
-    // A read that failed ends the input early: that, not what the parser made of it, is the news.
-    if (source.readErrno != 0) {
-        std::fprintf(err, "life_convert: %s: cannot read: %s\n", options.input.c_str(),
-                     std::strerror(source.readErrno));
-        return false;
+    std::string place = options.input;
+    if (failure.line > 0) {
+        place += ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column);
     }
-    if (!converted) {
-        if (failure.line > 0) {
-            std::fprintf(err, "life_convert: %s:%ld:%ld: %s\n", options.input.c_str(), failure.line,
-                         failure.column, failure.message.c_str());
-        } else {
-            std::fprintf(err, "life_convert: %s: %s\n", options.input.c_str(),
-                         failure.message.c_str());
+    reportProblem(err, place + ": " + failure.message);
+    return false;
+}
+
+// What went wrong at each step of writing an OUTPUT file, as life_convert
+// says it; the steps of one kind (writing, flushing, closing) read alike.
+static std::string outputProblem(const WriteOutcome& outcome)
+{
+    if (outcome.failed == WRITE_NOT_REGULAR) {
+        return S_ISDIR(outcome.fileType) ? std::string("is a folder")
+                                         : std::string("is ") + describeFileType(outcome.fileType);
+    }
+    static const struct {
+        WriteStep step;
+        const char* words;
+    } steps[] = {
+        {WRITE_FOLLOW_LINK, "cannot follow the link"},
+        {WRITE_OPEN, "cannot open"},
+        {WRITE_CREATE_TEMPORARY, "cannot create a file beside it"},
+        {WRITE_SET_PERMISSIONS, "cannot set its permissions"},
+        {WRITE_RESERVE, "cannot reserve space"},
+        {WRITE_CUT, "cannot cut it to length"},
+        {WRITE_REPLACE, "cannot replace it"},
+    };
+    const char* words = "cannot write";
+    for (const auto& entry : steps) {
+        if (entry.step == outcome.failed) {
+            words = entry.words;
         }
+    }
+    return std::string(words) + ": " + std::strerror(outcome.error);
+}
+
+// Writes text to standard output for "-", else to the OUTPUT file with the
+// careful writer; false after the error line.
+static bool writeOutput(const std::string& output, const std::string& text, std::FILE* out,
+                        std::FILE* err)
+{
+    if (output == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+            reportProblem(err,
+                          std::string("standard output: cannot write: ") + std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    const WriteOutcome outcome = writeFileSafely(output.c_str(), text, DEVICES_DIRECT);
+    if (outcome.failed != WRITE_DONE) {
+        reportProblem(err, output + ": " + outputProblem(outcome));
         return false;
+    }
+    // The file is whole under its name; only the name may not survive a power cut.
+    if (outcome.folderError != 0) {
+        reportProblem(err, output + ": written, but cannot flush its folder: " +
+                               std::strerror(outcome.folderError));
     }
     return true;
 }
@@ -324,7 +334,8 @@ int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     Options options;
     std::string problem;
     if (!parseArguments(argc, argv, options, problem)) {
-        std::fprintf(err, "life_convert: %s\n%s\n", problem.c_str(), usageLine);
+        reportProblem(err, problem);
+        std::fprintf(err, "%s\n", usageLine);
         return 2;
     }
     if (options.help) {
@@ -335,13 +346,5 @@ int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     if (!convertInput(options, text, err)) {
         return 1;
     }
-    const bool written = options.output == "-" ? writeStream(out, text, problem)
-                                               : writeFileAtomically(options.output, text, problem);
-    if (!written) {
-        std::fprintf(err, "life_convert: %s: %s\n",
-                     options.output == "-" ? "standard output" : options.output.c_str(),
-                     problem.c_str());
-        return 1;
-    }
-    return 0;
+    return writeOutput(options.output, text, out, err) ? 0 : 1;
 }
