@@ -220,9 +220,13 @@ static STEP_INLINE void packRow(const int* __restrict row, unsigned char* __rest
 
 // The rows one pass over grid row r reads and writes: up, mid and down, rows
 // r-1, r and r+1 packed; below, grid row r+1, which the pass packs into down
-// as it goes, unless below is null and down holds it already; out, grid row
-// r, which takes the next states.
+// as it goes, unless below is null and down holds it already; ahead, grid
+// row r+2 (wrapped), which the pass asks the processor to fetch, so that the
+// next pass finds it in the cache (on large boards the grid does not fit in
+// it, and the next row is a separate block of memory); out, grid row r, which
+// takes the next states.
 struct StepRow {
+    const int* ahead;
     const int* below;
     const unsigned char* up;
     const unsigned char* mid;
@@ -281,6 +285,8 @@ template <typename Words, bool packBelow> static STEP_INLINE void stepRow(const 
     Words before = columnSums<Words>(row, lastBlock * cells);
     Words here = firstColumns;
     for (int b = 0; b + 1 < whole; b++) {
+        __builtin_prefetch(row.ahead + b * cells);
+        __builtin_prefetch(row.ahead + b * cells + 16);
         pack(b + 1, (b + 1) * cells);
         const Words after = columnSums<Words>(row, (b + 1) * cells);
         stepBlock(row, b, b * cells, before, here, after);
@@ -322,6 +328,7 @@ static STEP_INLINE void stepGrid(int** grid, int n, unsigned char* scratch, size
         row.up = r == 0 ? slot(packedLast) : packedRow(r - 1);
         row.mid = packedRow(r);
         row.out = grid[r];
+        row.ahead = grid[(r + 2) % n];
         if (r + 1 < n) {
             row.below = grid[r + 1];
             row.down = packedRow(r + 1);
