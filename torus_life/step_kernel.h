@@ -9,9 +9,9 @@
 // a block being the cells of four vectors of ints (16 cells with 16-byte
 // vectors, 32 with 32-byte ones). Within a block the bytes are not in the
 // cells' order: byte k of word lane i holds cell k * lanes + i, so that one
-// compare of ints and one mask put the cells of a whole int vector into one
-// byte plane, and the way back to ints is a shift and a mask, with no byte
-// shuffle either way. Byte 0 of a block is still its first cell and its last
+// compare of ints and a mask (or a blend) put the cells of a whole int vector
+// into one byte plane, and the way back to ints is a shift and a mask, with
+// no byte shuffle either way. Byte 0 of a block is still its first cell and its last
 // byte its last cell.
 //
 // A row of n cells (n at least one block) is its whole blocks, then, when n
@@ -104,7 +104,7 @@ template <typename Words> static STEP_INLINE Words packBlock(const int* cells)
     Words live[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
-        live[k] = (Words)(loadVector<Words>(cells + k * lanes) == 1u);
+        live[k] = (Words)(loadVector<Words>(cells + static_cast<std::ptrdiff_t>(k) * lanes) == 1u);
     }
     if constexpr (sizeof(Words) == 32) {
         const Bytes plane1 = (Bytes)((Words){} + 0x0000FF00u) != 0;
@@ -127,7 +127,7 @@ template <typename Words> static STEP_INLINE void storeStates(const Words& state
 #pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
         const Words cells = k == 3 ? states >> 31 : (states >> (8 * k)) & 1u;
-        storeVector(out + k * lanes, cells);
+        storeVector(out + static_cast<std::ptrdiff_t>(k) * lanes, cells);
     }
 }
 
@@ -210,10 +210,12 @@ static STEP_INLINE void packRow(const int* __restrict row, unsigned char* __rest
     constexpr int cells = blockCells<Words>;
     const int whole = n / cells;
     for (int b = 0; b < whole; b++) {
-        storeVector(packed + b * cells, packBlock<Words>(row + b * cells));
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(b) * cells;
+        storeVector(packed + at, packBlock<Words>(row + at));
     }
     if (n % cells != 0) {
-        storeVector(packed + whole * cells, packBlock<Words>(row + n - cells));
+        storeVector(packed + static_cast<std::ptrdiff_t>(whole) * cells,
+                    packBlock<Words>(row + n - cells));
     }
     setEndBytes<Words>(packed, n);
 }
@@ -240,7 +242,8 @@ template <typename Words>
 static STEP_INLINE void stepBlock(const StepRow& row, int b, int first, const Words& before,
                                   const Words& here, const Words& after)
 {
-    const Words self = loadVector<Words>(row.mid + b * blockCells<Words>);
+    const Words self =
+        loadVector<Words>(row.mid + static_cast<std::ptrdiff_t>(b) * blockCells<Words>);
     storeStates(nextStates(self, squareSums(before, here, after)), row.out + first);
 }
 
@@ -275,7 +278,8 @@ template <typename Words, bool packBelow> static STEP_INLINE void stepRow(const 
     const int lastBlock = ends / cells - 1;
     auto pack = [&](int b, int first) {
         if constexpr (packBelow) {
-            storeVector(row.down + b * cells, packBlock<Words>(row.below + first));
+            storeVector(row.down + static_cast<std::ptrdiff_t>(b) * cells,
+                        packBlock<Words>(row.below + first));
         }
     };
     pack(lastBlock, n - cells);
@@ -285,8 +289,9 @@ template <typename Words, bool packBelow> static STEP_INLINE void stepRow(const 
     Words before = columnSums<Words>(row, lastBlock * cells);
     Words here = firstColumns;
     for (int b = 0; b + 1 < whole; b++) {
-        __builtin_prefetch(row.ahead + b * cells);
-        __builtin_prefetch(row.ahead + b * cells + 16);
+        const int* next = row.ahead + static_cast<std::ptrdiff_t>(b) * cells;
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + 16);
         pack(b + 1, (b + 1) * cells);
         const Words after = columnSums<Words>(row, (b + 1) * cells);
         stepBlock(row, b, b * cells, before, here, after);
