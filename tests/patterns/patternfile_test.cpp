@@ -40,6 +40,11 @@ TEST(DetectFormat, FromTheFirstBytes)
         {" 0 1 \n0 0 \n", FORMAT_NIVEAU}, // a map starts at its first byte
         {"1\n", FORMAT_NIVEAU},
         {"-2", FORMAT_NIVEAU},
+        {"#Life 1.05\n#P 0 0\n*\n", FORMAT_LIFE105},
+        {"\n #Life 1.06\n0 0\n", FORMAT_LIFE106},
+        {"#Life 1.07\nx = 1, y = 1\no!", FORMAT_RLE},
+        {"#Life\nx = 1, y = 1\no!", FORMAT_RLE},
+        {"[M2] (golly 3.3)\n$.*$\n", FORMAT_MACROCELL},
     };
     for (const auto& c : cases) {
         Source source;
@@ -55,6 +60,7 @@ TEST(DetectFormat, FromTheFirstBytes)
 
 TEST(DetectFormat, Refusals)
 {
+    const std::string formats = "RLE, plaintext, Life 1.05 or 1.06, macrocell, map or level";
     const struct {
         std::string text;
         std::string place;
@@ -62,11 +68,9 @@ TEST(DetectFormat, Refusals)
         {"", "1:1: the input is empty"},
         {" \n\t\r\n", "1:1: the input holds only white space"},
         {std::string(70000, ' '), "1:1: no pattern in the first 65536 bytes, only white space"},
-        {"\n  hello", "2:3: not a pattern: 'h' starts no RLE, plaintext, map or level"},
-        {std::string("\x89PNG\r\n", 6), "1:1: not a pattern: \\x89 starts no RLE, plaintext, map "
-                                        "or level"},
-        {std::string("\0\0", 2), "1:1: not a pattern: \\x00 starts no RLE, plaintext, map or "
-                                 "level"},
+        {"\n  hello", "2:3: not a pattern: 'h' starts no " + formats},
+        {std::string("\x89PNG\r\n", 6), "1:1: not a pattern: \\x89 starts no " + formats},
+        {std::string("\0\0", 2), "1:1: not a pattern: \\x00 starts no " + formats},
     };
     for (const auto& c : cases) {
         Source source;
