@@ -273,8 +273,8 @@ static int roomySide(const Pattern& pattern, const Placement& placement)
     if (needed > maximumSide) {
         return 0;
     }
-    const int roomy = std::min(std::max(defaultSide, std::max(bounds.width, bounds.height) + 2),
-                               maximumSide);
+    const int roomy =
+        std::min(std::max(defaultSide, std::max(bounds.width, bounds.height) + 2), maximumSide);
     return std::max(roomy, static_cast<int>(needed));
 }
 
@@ -311,8 +311,7 @@ static bool convertPattern(const Pattern& pattern, const Options& options, std::
     }
     Square square{0, 0, 0};
     const int minimum = options.to == FORMAT_NIVEAU ? smallestLevelSide : 1;
-    if (!placeOnSquare(pattern, placementFor(pattern, options), minimum, square,
-                       failure.message)) {
+    if (!placeOnSquare(pattern, placementFor(pattern, options), minimum, square, failure.message)) {
         failure.line = 0;
         failure.column = 0;
         return false;

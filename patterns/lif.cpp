@@ -80,8 +80,7 @@ static bool readBlockPlace(Source& source, long long& x, long long& y, Failure& 
 }
 
 // One row of a block at (x, y), up to and without its line feed.
-static bool readBlockRow(Source& source, CellBox& box, long long x, long long y,
-                         Failure& failure)
+static bool readBlockRow(Source& source, CellBox& box, long long x, long long y, Failure& failure)
 {
     long long column = 0;
     for (int byte = peekByte(source); byte != '\n' && byte != -1; byte = peekByte(source)) {

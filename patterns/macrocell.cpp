@@ -258,8 +258,8 @@ bool readMacrocell(Source& source, Pattern& pattern, Failure& failure)
     std::string problem;
     // The root's centre is Golly's (0, 0).
     const long long half = 1LL << (root.level - 1);
-    if (world.kind != WORLD_NONE && !placeInWorld(root.left - half, root.top - half, pattern,
-                                                  problem)) {
+    if (world.kind != WORLD_NONE &&
+        !placeInWorld(root.left - half, root.top - half, pattern, problem)) {
         return refuseAt(0, 0, failure, problem);
     }
     return true;

@@ -237,8 +237,8 @@ static bool readHeader(Source& source, Pattern& pattern, Failure& failure)
     }
     std::string problem;
     if (pattern.world.kind != WORLD_NONE &&
-        !placeInWorld(preamble.placed ? preamble.x : 0, preamble.placed ? preamble.y : 0,
-                      pattern, problem)) {
+        !placeInWorld(preamble.placed ? preamble.x : 0, preamble.placed ? preamble.y : 0, pattern,
+                      problem)) {
         return refuseAt(line, column, failure, problem);
     }
     skipBlanks(source);

@@ -80,8 +80,8 @@ static bool sideNumber(const std::string& text, std::size_t from, std::size_t to
 static bool suffixWorld(const std::string& suffix, World& world, std::string& problem)
 {
     const std::string quoted = "\":" + suffix + "\"";
-    const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(
-        suffix.empty() ? '\0' : suffix[0])));
+    const char kind = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(suffix.empty() ? '\0' : suffix[0])));
     const std::size_t comma = suffix.find(',');
     long width = 0;
     long height = 0;
@@ -98,8 +98,8 @@ static bool suffixWorld(const std::string& suffix, World& world, std::string& pr
         return false;
     }
     if (width > maximumSide) {
-        problem = "the world " + quoted + " is over " + std::to_string(maximumSide) +
-                  " cells on a side";
+        problem =
+            "the world " + quoted + " is over " + std::to_string(maximumSide) + " cells on a side";
         return false;
     }
     world = World{kind == 'T' ? WORLD_TORUS : WORLD_BOUNDED, static_cast<int>(width), 0, 0};

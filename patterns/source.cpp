@@ -121,8 +121,7 @@ static bool nextMember(Source& source, GzipStream& gzip)
 static void inflateMore(Source& source, GzipStream& gzip)
 {
     while (!source.exhausted && source.end < source.buffer.size()) {
-        if (gzip.stream.avail_in == 0 && !readCompressed(source, gzip) &&
-            source.readErrno != 0) {
+        if (gzip.stream.avail_in == 0 && !readCompressed(source, gzip) && source.readErrno != 0) {
             source.exhausted = true;
             return;
         }

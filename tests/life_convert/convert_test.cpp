@@ -257,8 +257,7 @@ TEST_F(RunConvert, WritesTheFileAndNothingElse)
     EXPECT_EQ(stdoutText, "");
     EXPECT_EQ(stderrText, "");
     // Over an existing file, with no temporary file left behind; another side is noted.
-    EXPECT_EQ(run({"--size", "4", "--at", "0,0", "@glider.rle", "@niveau.txt"}), 0)
-        << stderrText;
+    EXPECT_EQ(run({"--size", "4", "--at", "0,0", "@glider.rle", "@niveau.txt"}), 0) << stderrText;
     EXPECT_EQ(read("niveau.txt"), "4\n0 1 0 0\n0 0 1 0\n1 1 1 0\n0 0 0 0\n");
     EXPECT_EQ(stderrText, "life_convert: " + folder +
                               "niveau.txt: a 4 by 4 level; open it with: bounded_life 4\n");

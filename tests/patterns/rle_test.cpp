@@ -64,8 +64,8 @@ TEST(RuleIsLife, Spellings)
          {"B3/S23", "b3/s23", "23/3", "S23/B3", "B3/S32", "s23/b3", "Life", "life"}) {
         EXPECT_TRUE(ruleIsLife(rule)) << rule;
     }
-    for (const char* rule : {"B36/S23", "23/36", "B3/S23/X", "Lifes", "", "B3S23",
-                             "B3/S23:T10,10", "3/23", "B/S23", "B3/S234", "HighLife"}) {
+    for (const char* rule : {"B36/S23", "23/36", "B3/S23/X", "Lifes", "", "B3S23", "B3/S23:T10,10",
+                             "3/23", "B/S23", "B3/S234", "HighLife"}) {
         EXPECT_FALSE(ruleIsLife(rule)) << rule;
     }
 }
