@@ -85,8 +85,10 @@ static bool readBlockRow(Source& source, CellBox& box, long long x, long long y,
     long long column = 0;
     for (int byte = peekByte(source); byte != '\n' && byte != -1; byte = peekByte(source)) {
         if (isBlank(byte)) {
+            const long line = source.line;
+            const long at = source.column;
             if (!atLineEnd(source)) {
-                return refuseHere(source, failure, "white space inside a row: dead cells are '.'");
+                return refuseAt(line, at, failure, "white space inside a row: dead cells are '.'");
             }
             return true;
         }

@@ -87,20 +87,29 @@ static bool readLeaf(Source& source, MacroNode& node, Failure& failure)
     return true;
 }
 
-// A whole number after blanks, stopping its growth past limit.
-static bool readNumber(Source& source, unsigned long long limit, unsigned long long& value)
+// Longest piece of a number quoted in a message.
+static const std::size_t longestQuote = 24;
+
+// A whole number after blanks, stopping its growth past limit; digits gets it
+// as written, for a message.
+static bool readNumber(Source& source, unsigned long long limit, unsigned long long& value,
+                       std::string& digits)
 {
     skipBlanks(source);
-    int digits = 0;
+    digits.clear();
     value = 0;
     for (int byte = peekByte(source); byte >= '0' && byte <= '9'; byte = peekByte(source)) {
         if (value <= limit) {
             value = value * 10 + static_cast<unsigned>(byte - '0');
         }
-        ++digits;
+        if (digits.size() < longestQuote) {
+            digits += static_cast<char>(byte);
+        } else if (digits.size() == longestQuote) {
+            digits += "...";
+        }
         skipByte(source);
     }
-    return digits > 0;
+    return !digits.empty();
 }
 
 // The box of a node from its quarters' boxes: nw, ne, sw, se, each half the side.
@@ -138,7 +147,8 @@ static bool readInnerNode(Source& source, const std::vector<MacroNode>& nodes, M
     const long line = source.line;
     const long column = source.column;
     unsigned long long level = 0;
-    readNumber(source, 1000, level);
+    std::string digits;
+    readNumber(source, 1000, level, digits);
     if (level < 1 || level > static_cast<unsigned long long>(deepestMacrocellLevel)) {
         return refuseAt(line, column, failure,
                         "a node's level must be from 1 to " +
@@ -146,15 +156,16 @@ static bool readInnerNode(Source& source, const std::vector<MacroNode>& nodes, M
     }
     node.level = static_cast<int>(level);
     for (int q = 0; q < 4; ++q) {
+        skipBlanks(source);
         const long at = source.column;
         unsigned long long value = 0;
-        if (!readNumber(source, nodes.size() + 1, value)) {
+        if (!readNumber(source, nodes.size() + 1, value, digits)) {
             return refuseHere(source, failure, "a node is its level and four numbers");
         }
         if (node.level == 1) {
             if (value > 1) {
                 return refuseAt(line, at, failure,
-                                "the state " + std::to_string(value) +
+                                "the state " + digits +
                                     " is not a state of Life: 0 is dead, 1 live");
             }
             node.cells |= value << q;
@@ -162,8 +173,7 @@ static bool readInnerNode(Source& source, const std::vector<MacroNode>& nodes, M
         }
         if (value > nodes.size() || (value > 0 && nodes[value - 1].level != node.level - 1)) {
             return refuseAt(line, at, failure,
-                            "the quarter " + std::to_string(value) +
-                                " is not an earlier node of level " +
+                            "the quarter " + digits + " is not an earlier node of level " +
                                 std::to_string(node.level - 1));
         }
         node.quarters[q] = static_cast<std::uint32_t>(value);

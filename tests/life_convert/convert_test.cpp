@@ -10,6 +10,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -119,6 +120,66 @@ TEST(RoundTrip, MapToRleToMapGivesTheSameBytes)
     EXPECT_EQ(convertText(convertText(corners, {}), {"--to", "map"}), corners);
     // A map goes to a level and back.
     EXPECT_EQ(convertText(convertText(map, {"--to", "niveau"}), {"--to", "map"}), map);
+}
+
+TEST(RoundTrip, RandomMapsAndLevelsThroughRleComeBackByteForByte)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 60; ++round) {
+        const int side = 2 + static_cast<int>(random() % 90);
+        const unsigned density = random() % 40;
+        std::string map;
+        std::string level = std::to_string(side) + "\n";
+        for (int row = 0; row < side; ++row) {
+            for (int column = 0; column < side; ++column) {
+                // Sparse boards put their few cells anywhere, edges and corners too.
+                const bool live = random() % 100 < density || (density == 0 && random() % 97 == 0);
+                map += live ? "1 " : "0 ";
+                level += std::string(column == 0 ? "" : " ") + (live ? "1" : "0");
+            }
+            map += '\n';
+            level += '\n';
+        }
+        SCOPED_TRACE("side " + std::to_string(side) + ", density " + std::to_string(density));
+        EXPECT_EQ(convertText(convertText(map, {}), {"--to", "map"}), map);
+        EXPECT_EQ(convertText(convertText(level, {}), {"--to", "niveau"}), level);
+    }
+}
+
+TEST(DefaultSide, RoomAroundTheCellsOrTheSideOfTheWorldNamed)
+{
+    const std::string line30 = "x = 30, y = 1, rule = B3/S23\n30o!\n";
+    const struct {
+        std::string text;
+        std::vector<std::string> words;
+        std::string level; // the level written, as the glider's side and top-left cell
+    } cases[] = {
+        {gliderRle, {}, levelOf(20, 8, 8)},
+        // The frame at --at needs more than 20.
+        {gliderRle, {"--at", "30,30"}, levelOf(33, 30, 30)},
+        // The world of the suffix, the frame at Golly's 0,0 (row and column 12 of 25).
+        {"x = 3, y = 3, rule = B3/S23:P25,25\nbo$2bo$3o!", {}, levelOf(25, 12, 12)},
+        {"x = 3, y = 3, rule = B3/S23:T25,25\nbo$2bo$3o!", {"--size", "25"}, levelOf(25, 12, 12)},
+        {"#CXRLE Pos=-1,-3\nx = 3, y = 3, rule = B3/S23:T6,6\nbo$2bo$3o!", {}, levelOf(6, 0, 2)},
+        // Another side than the world's: centred as any pattern.
+        {"x = 3, y = 3, rule = B3/S23:T25,25\nbo$2bo$3o!", {"--size", "9"}, levelOf(9, 3, 3)},
+        {"x = 3, y = 3, rule = B3/S23:T25,25\nbo$2bo$3o!", {"--at", "1,2"}, levelOf(25, 1, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> words = {"--to", "niveau"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        EXPECT_EQ(convertText(c.text, words), c.level);
+    }
+    // L + 2 for a box of L over 18: a row of 30 on 32, a cell of margin on each side.
+    const std::string level = convertText(line30, {"--to", "niveau"});
+    EXPECT_EQ(level.substr(0, level.find('\n')), "32");
+    EXPECT_EQ(convertText(level, {}),
+              "#CXRLE Pos=-15,-1\nx = 30, y = 1, rule = B3/S23:P32,32\n30o!\n");
+    // A map of 7 is a level of 7.
+    const std::string map7 = convertText(levelOf(7, 0, 0), {"--to", "map"});
+    EXPECT_EQ(map7.size(), 7U * 15U);
+    EXPECT_EQ(convertText(map7, {"--to", "niveau"}), levelOf(7, 0, 0));
 }
 
 TEST(ParseArguments, Accepted)
