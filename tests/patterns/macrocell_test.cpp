@@ -22,7 +22,10 @@ std::string diagonal(int level)
     std::string text = "[M2] (golly 3.3)\n#R B3/S23\n*$\n";
     for (int k = 4; k <= level; ++k) {
         const std::string below = std::to_string(k - 3);
-        text += std::to_string(k) + " " + below + " 0 0 " + below + "\n";
+        text += std::to_string(k);
+        text += " " + below;
+        text += " 0 0 " + below;
+        text += '\n';
     }
     return text;
 }
