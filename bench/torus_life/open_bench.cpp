@@ -24,8 +24,8 @@ static std::string randomRlePath;
 static std::string writeTemporary(const std::string& name, const std::string& text)
 {
     const char* folder = std::getenv("TMPDIR");
-    const std::string path = std::string(folder != nullptr ? folder : "/tmp") + "/" + name + "." +
-                             std::to_string(getpid());
+    std::string path = std::string(folder != nullptr ? folder : "/tmp") + "/" + name + "." +
+                       std::to_string(getpid());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
         std::perror(path.c_str());
@@ -53,8 +53,8 @@ static std::string fullMap()
 static std::string randomRle()
 {
     std::mt19937 random(2160);
-    std::string text = "x = " + std::to_string(side) + ", y = " + std::to_string(side) +
-                       ", rule = B3/S23\n";
+    std::string text =
+        "x = " + std::to_string(side) + ", y = " + std::to_string(side) + ", rule = B3/S23\n";
     std::string line;
     const auto put = [&](const std::string& item) {
         if (line.size() + item.size() > 70) {

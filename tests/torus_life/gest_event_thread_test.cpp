@@ -68,14 +68,34 @@ Picture snapshot()
     return currentPicture();
 }
 
-TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
-{
-    SDL_Surface* screen =
-        SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(screen, nullptr) << SDL_GetError();
-    useRenderer(SDL_CreateSoftwareRenderer(screen));
-    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+// The event thread beside frames drawn by drawMap into a software renderer
+// over a 1920x1080 surface, as the main thread draws them.
+class EventThreadAndFrames : public EventThread {
+  protected:
+    SDL_Surface* screen = nullptr;
 
+    void SetUp() override
+    {
+        EventThread::SetUp();
+        screen = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+        useRenderer(SDL_CreateSoftwareRenderer(screen));
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    }
+
+    void TearDown() override
+    {
+        EventThread::TearDown(); // the event thread is joined before the renderer goes
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+        }
+        renderer = nullptr;
+        SDL_FreeSurface(screen);
+    }
+};
+
+TEST_F(EventThreadAndFrames, FrameReaderSeesOnlyWholeGenerations)
+{
     MAPSIZE.store(9);
     startEventThread();
 
@@ -120,22 +140,12 @@ TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
     EXPECT_EQ(MAPSIZE.load(), 9);
     EXPECT_EQ(snapshot(), horizontal) << "an even number of steps ends as it began";
     EXPECT_EQ(drawnBoard(screen, 9), horizontal);
-
-    SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-    SDL_FreeSurface(screen);
 }
 
 // The pattern named on the command line is read on this thread before the
 // event thread starts, and the first game frame shows all of it.
-TEST_F(EventThread, FirstGameFrameShowsTheWholeOpenedPattern)
+TEST_F(EventThreadAndFrames, FirstGameFrameShowsTheWholeOpenedPattern)
 {
-    SDL_Surface* screen =
-        SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(screen, nullptr) << SDL_GetError();
-    useRenderer(SDL_CreateSoftwareRenderer(screen));
-    ASSERT_NE(renderer, nullptr) << SDL_GetError();
-
     const int side = 60;
     Picture saved(side, std::string(side, '.'));
     std::string text;
@@ -160,9 +170,6 @@ TEST_F(EventThread, FirstGameFrameShowsTheWholeOpenedPattern)
 
     pushKey(SDLK_x);
     joinEventThread();
-    SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-    SDL_FreeSurface(screen);
 }
 
 TEST_F(EventThread, MenuSizeChangesReachTheReader)
