@@ -154,13 +154,17 @@ class Launcher(unittest.TestCase):
         os.mkdir(os.path.join(self.cwd, "my patterns"))
         with open(os.path.join(self.cwd, "my patterns", "glider.rle"), "w") as f:
             f.write("#C a glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n")
-        self.play_and_save(["my patterns/glider.rle"])
         data = os.path.join(self.home, ".local", "share", "torus_life")
-        with open(os.path.join(data, "map.txt")) as f:
-            rows = f.read().splitlines()
-        live = [(r, c) for r, row in enumerate(rows) for c, v in enumerate(row.split()) if v == "1"]
-        self.assertEqual(live, [(8, 9), (9, 10), (10, 8), (10, 9), (10, 10)])
-        self.assertEqual(sorted(os.listdir(self.cwd)), ["my patterns"])
+        for args in (["my patterns/glider.rle"], ["--", "my patterns/glider.rle"]):
+            with self.subTest(args=args):
+                self.play_and_save(args)
+                with open(os.path.join(data, "map.txt")) as f:
+                    rows = f.read().splitlines()
+                os.remove(os.path.join(data, "map.txt"))
+                live = [(r, c) for r, row in enumerate(rows)
+                        for c, v in enumerate(row.split()) if v == "1"]
+                self.assertEqual(live, [(8, 9), (9, 10), (10, 8), (10, 9), (10, 10)])
+                self.assertEqual(sorted(os.listdir(self.cwd)), ["my patterns"])
 
     def test_plays_in_a_folder_with_its_own_Res(self):
         shutil.copytree(os.path.join(SOURCE, "Res"), os.path.join(self.cwd, "Res"))
