@@ -1,5 +1,6 @@
-// niveau.cpp: reads a level file whole, checks it, then applies it to the
-// world with its trace lines; a refused level leaves the world as it was.
+// niveau.cpp: reads a level file whole, checks it, then prints its trace lines
+// and hands its values to the world; a refused level leaves the world as it
+// was.
 #include "niveau.h"
 
 #include "monde.h"
@@ -185,12 +186,12 @@ static void ecritEcho(std::string& echo)
     echo.clear();
 }
 
-// Stores the values of an accepted level of the given size in row order, with
-// one trace line per value read (the size first, none after the last cell of
-// a complete level), and sets the count of other values. The trace lines go
-// out in blocks of about a megabyte and are flushed at the end, so a large
-// level costs a few system calls instead of one a line.
-static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vector<int>& monde)
+// Prints the trace of an accepted level of the given size: one line per value
+// read (the size first, none after the last cell of a complete level), each
+// with the row and the column of the next cell to fill. The lines go out in
+// blocks of about a megabyte and are flushed at the end, so a large level
+// costs a few system calls instead of one a line.
+static void afficheEcho(int taille, const std::vector<int>& valeurs)
 {
     const size_t tailleBloc = 1 << 20;
     std::string echo;
@@ -199,7 +200,6 @@ static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vec
     int colonne = 0;
     ajouteLigneEcho(echo, taille, ligne, colonne);
     for (const int valeur : valeurs) {
-        monde[static_cast<size_t>(colonne) * taille + ligne] = valeur;
         ++colonne;
         if (colonne == taille) {
             ++ligne;
@@ -215,10 +215,6 @@ static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vec
     }
     ecritEcho(echo);
     std::fflush(stdout);
-    // Cells the file did not reach keep what the block holds under the new
-    // stride, so the count comes from a walk over the world, far cheaper than
-    // the trace of its values.
-    cellulesAutres = compteCellulesAutres(monde);
 }
 
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
@@ -237,6 +233,6 @@ void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
         return;
     }
 
-    taille_monde_delimitee = taille;
-    appliqueNiveau(taille, valeurs, monde);
+    afficheEcho(taille, valeurs);
+    placeValeurs(monde, taille, valeurs);
 }

@@ -392,9 +392,11 @@ TEST_F(Fenetre, ManyOtherValuesAreReportedOneLineEach)
     const int taille = 300; // 90000 cells holding 2, past two blocks of lines
     monde = allocationMonde(taille);
     taille_monde_delimitee = taille;
-    std::fill(monde.begin(), monde.end(), 2);
-    cellule(monde, 7, 7) = 0;
-    cellulesAutres = compteCellulesAutres(monde);
+    for (int x = 0; x < taille; ++x) {
+        for (int y = 0; y < taille; ++y) {
+            ecritCellule(monde, x, y, x == 7 && y == 7 ? 0 : 2);
+        }
+    }
     std::string attendu;
     for (int i = 0; i < taille * taille - 1; ++i) {
         attendu += "Problème valeur tableau monde.\n";
