@@ -278,15 +278,32 @@ void traiteEvenement(const SDL_Event& e, std::vector<int>& monde)
     }
 }
 
+bool evenementLong(const SDL_Event& e)
+{
+    if (e.type == SDL_KEYDOWN) {
+        return e.key.keysym.sym == SDLK_c || e.key.keysym.sym == SDLK_RIGHT;
+    }
+    return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+}
+
+// True when an event is queued and it is quick to handle.
+static bool suiviDUnEvenementRapide()
+{
+    SDL_Event suivant;
+    return SDL_PeepEvents(&suivant, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+           !evenementLong(suivant);
+}
+
 void videFileEvenements(std::vector<int>& monde)
 {
     while (SDL_PollEvent(&event) != 0) {
         traiteEvenement(event, monde);
-        // With more events already queued, the frame of this one would be
+        // With a quick event already queued, the frame of this one would be
         // covered by the next before anyone could see it: it is left out, all
         // but its report lines, so a burst of mouse motion costs no redraws
-        // and a click behind it is handled at once.
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        // and a click behind it is handled at once. Before an event that may
+        // take long, the frame is drawn: it stays on screen meanwhile.
+        if (suiviDUnEvenementRapide()) {
             signaleValeursAutres();
         } else {
             afficherEcran(monde);

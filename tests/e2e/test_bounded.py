@@ -13,6 +13,8 @@ import shutil
 import socket
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -496,6 +498,51 @@ class Bursts(BoundedCase):
         self.assertEqual(len(reports) % 2, 0, "two reports per redraw")
         self.assertGreaterEqual(len(reports), 2 * 2 * self.MOTIONS, "a redraw for every event")
         self.close()
+
+
+class LongEvents(BoundedCase):
+    """The frame before an event that takes long to handle is on screen while it runs."""
+
+    def test_click_between_two_loads_is_seen_during_the_second(self):
+        # A complete 4096 level of zeros takes a second or more to load. A click and a second
+        # c, queued while the first load runs, must leave the clicked cell black on screen for
+        # the whole second load, which then clears it. Standard output (33 million lines) goes
+        # to /dev/null; a poller reads the cell's pixel every 20 ms.
+        row = "0 " * 4096 + "\n"
+        with open(os.path.join(self.cwd, "niveau.txt"), "w") as f:
+            f.write("4096\n" + row * 4096)
+        self.p = harness.start_program(
+            self.x, ["sh", "-c", 'exec "$0" "$@" >/dev/null', BOUNDED, "4096"], self.cwd)
+        self.addCleanup(self.p.kill)
+        self.locate_window()
+        self.wait_for_pixel((14, 14), WHITE, "the first frame")
+        self.locate_window()
+
+        seen = []
+        stop = threading.Event()
+
+        def poll():
+            while not stop.is_set():
+                try:
+                    seen.append(harness.pixel(self.x, self.left + 45, self.top + 75))
+                except AssertionError:
+                    pass
+                time.sleep(0.02)
+
+        poller = threading.Thread(target=poll, daemon=True)
+        poller.start()
+        self.addCleanup(poller.join, 10)
+        self.addCleanup(stop.set)
+        harness.xdotool(self.x, "mousemove", self.left + 690, self.top + 690, "key", "c",
+                        "mousemove", self.left + 45, self.top + 75, "click", 1, "key", "c")
+        self.assertTrue(harness.wait_until(lambda: BLACK in seen, timeout=30),
+                        "the clicked cell (1, 2) was never seen black")
+        # The second load then clears it.
+        self.assertTrue(harness.wait_until(lambda: seen[-1] == WHITE, timeout=60))
+        stop.set()
+        harness.close_window(self.x, self.wid)
+        self.assertEqual(self.p.wait(timeout=30), 0, self.p.describe())
+        self.assertEqual(self.p.stderr_text(), "")
 
 
 if __name__ == "__main__":
