@@ -20,6 +20,20 @@ enum Lecture { ENTIER_LU, FIN_DU_FICHIER, PAS_UN_ENTIER, HORS_32_BITS, ERREUR_LE
 // Longest piece of a bad token quoted in a message.
 static const size_t longueurCitee = 40;
 
+char octetCite(unsigned char octet)
+{
+    return octet < 0x20 || octet > 0x7e ? '?' : static_cast<char>(octet);
+}
+
+std::string texteCite(const char* texte)
+{
+    std::string cite;
+    for (const char* p = texte; *p != '\0'; ++p) {
+        cite.push_back(octetCite(static_cast<unsigned char>(*p)));
+    }
+    return cite;
+}
+
 // Reads the next white-space separated token of fichier. ENTIER_LU puts it in
 // valeur; for the other results jeton holds the start of the token, for the
 // message. A token is an integer when it is an optional sign then decimal
@@ -41,9 +55,7 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
     for (size_t position = 0; car != EOF && !std::isspace(static_cast<unsigned char>(car));
          ++position) {
         if (jeton.size() < longueurCitee) {
-            // Only printable ASCII is quoted as it is: a NUL would cut the message
-            // short, and a byte from 0x80 up would make it invalid UTF-8.
-            jeton.push_back(car < 0x20 || car > 0x7e ? '?' : static_cast<char>(car));
+            jeton.push_back(octetCite(static_cast<unsigned char>(car)));
         } else if (jeton.size() == longueurCitee) {
             jeton += "...";
         }

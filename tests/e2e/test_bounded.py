@@ -219,7 +219,13 @@ class Window(BoundedCase):
                 self.close()
 
     def test_refused_size_arguments(self):
-        for arg in ["0", "1", "-3", "abc", "", "4097", "99999999999999999999"]:
+        # Every byte outside printable ASCII is echoed as '?': an escape sequence, a line feed,
+        # a tab, DEL and the bytes of a UTF-8 letter.
+        raw = [(b"\x1b[31m0", "?[31m0"), (b"1\n2", "1?2"), (b"1\t", "1?"), (b"\x7f", "?"),
+               ("\u00e9".encode(), "??")]
+        cases = [(arg.encode(), arg) for arg in
+                 ["0", "1", "-3", "abc", "", "4097", "99999999999999999999"]] + raw
+        for arg, quoted in cases:
             with self.subTest(arg=arg):
                 self.fresh_run_folder()
                 # No display to open a window on: a program that went as far as SDL would
@@ -231,7 +237,7 @@ class Window(BoundedCase):
                 self.assertEqual(done.stderr.decode(),
                                  "Taille du monde refusée : \"%s\" n'est pas un entier de 2 à 4096.\n"
                                  "Usage : bounded_life [N]   (N : nombre de cellules par côté, "
-                                 "de 2 à 4096)\n" % arg)
+                                 "de 2 à 4096)\n" % quoted)
                 self.assertEqual(done.stdout, b"")
 
     def test_world_that_does_not_fit_in_memory(self):
