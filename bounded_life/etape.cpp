@@ -190,7 +190,7 @@ colonneZeroUn(const int* __restrict gauche, const int* __restrict centre,
 // the world is thus read from memory once and written once.
 template <typename V>
 static inline __attribute__((always_inline)) void mondeZeroUn(int* monde, int n, int* sommes,
-                                                             int pas)
+                                                              int pas)
 {
     int* zeros = sommes + 3LL * pas;
     int* gauche = zeros;
@@ -275,14 +275,13 @@ static void colonneRapideBase(const int* g, const int* c, const int* d, int* sor
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void mondeZeroUnAvx2(int* monde, int n, int* sommes,
-                                                             int pas)
+__attribute__((target("avx2"))) static void mondeZeroUnAvx2(int* monde, int n, int* sommes, int pas)
 {
     mondeZeroUn<Huit>(monde, n, sommes, pas);
 }
 
 __attribute__((target("avx2"))) static void colonneRapideAvx2(const int* g, const int* c,
-                                                               const int* d, int* sortie, int n)
+                                                              const int* d, int* sortie, int n)
 {
     colonneRapide<Huit>(g, c, d, sortie, n);
 }

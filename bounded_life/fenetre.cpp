@@ -28,11 +28,51 @@ static const SDL_Color couleurs[NB_COULEURS] = {{0, 16, 158, 0}, {255, 255, 255,
 // that a redraw allocates nothing once they have grown.
 static std::vector<SDL_Rect> carres[NB_COULEURS];
 
+bool piloteInvisibleNonDemande(const char* pilote, const char* demande)
+{
+    if (pilote == nullptr ||
+        (SDL_strcasecmp(pilote, "offscreen") != 0 && SDL_strcasecmp(pilote, "dummy") != 0)) {
+        return false;
+    }
+    // SDL_VIDEODRIVER may name several drivers, separated by commas.
+    const std::string noms = demande == nullptr ? "" : demande;
+    for (size_t debut = 0; debut <= noms.size();) {
+        size_t fin = noms.find(',', debut);
+        if (fin == std::string::npos) {
+            fin = noms.size();
+        }
+        if (SDL_strcasecmp(noms.substr(debut, fin - debut).c_str(), pilote) == 0) {
+            return false;
+        }
+        debut = fin + 1;
+    }
+    return true;
+}
+
+// The value of an environment variable for the message, or "non défini".
+static std::string valeurEnvironnement(const char* nom)
+{
+    const char* valeur = SDL_getenv(nom);
+    return valeur == nullptr ? "non défini" : "\"" + texteCite(valeur) + "\"";
+}
+
 void initSDL2()
 {
     SDL_Init(SDL_INIT_VIDEO);
-    window = SDL_CreateWindow("Jeu de la vie : monde délimité", SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+    const char* pilote = SDL_GetCurrentVideoDriver();
+    if (piloteInvisibleNonDemande(pilote, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        // No display to show a window on: SDL fell back by itself to a driver
+        // whose windows nobody sees. That is a failed window, said as such;
+        // the program carries on without a picture until it is told to quit
+        // (Ctrl+C or SIGTERM, which SDL turns into the quit event).
+        SDL_SetError("aucun écran trouvé (DISPLAY %s, WAYLAND_DISPLAY %s) : SDL n'a que son "
+                     "pilote vidéo « %s », qui n'affiche rien ; Ctrl+C pour quitter",
+                     valeurEnvironnement("DISPLAY").c_str(),
+                     valeurEnvironnement("WAYLAND_DISPLAY").c_str(), pilote);
+    } else {
+        window = SDL_CreateWindow("Jeu de la vie : monde délimité", SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+    }
     if (window == nullptr) {
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
     }

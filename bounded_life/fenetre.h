@@ -25,8 +25,15 @@ extern SDL_Rect rect;
 
 // Starts SDL video and opens the resizable, centred width by height window
 // and its accelerated renderer. A failure prints "Erreur d'initialisation de
-// la SDL : ..." on stderr and start-up goes on without it.
+// la SDL : ..." on stderr and start-up goes on without it. A video driver that
+// shows nothing, taken by SDL by itself for want of a display
+// (piloteInvisibleNonDemande), counts as a failed window, with the reason.
 void initSDL2();
+
+// True when the video driver pilote shows nothing ("offscreen", "dummy") and
+// demande, the SDL_VIDEODRIVER asked for (null when unset; it may list several
+// names, separated by commas), does not name it.
+bool piloteInvisibleNonDemande(const char* pilote, const char* demande);
 
 // Releases the renderer, then the window, then SDL.
 void destroySDL2();

@@ -191,4 +191,3 @@ int nombreVoisinsVivants(const std::vector<int>& monde, int cel_x, int cel_y)
     // Saturating keeps a sum past the int range outside 0..8, as it truly is.
     return static_cast<int>(std::clamp<long long>(nbrVoisinsVivants, INT_MIN, INT_MAX));
 }
-

@@ -14,9 +14,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <random>
 #include <string>
-#include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,8 +39,8 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* r)
         Uint8 rouge = 0;
         Uint8 vert = 0;
         Uint8 bleu = 0;
-        SDL_GetRGB(reinterpret_cast<const Uint32*>(ligne)[pixelObserve.x],
-                   surfaceObservee->format, &rouge, &vert, &bleu);
+        SDL_GetRGB(reinterpret_cast<const Uint32*>(ligne)[pixelObserve.x], surfaceObservee->format,
+                   &rouge, &vert, &bleu);
         presentations.push_back({rouge, vert, bleu});
     }
 }
@@ -653,7 +653,8 @@ TEST(EvenementLong, LevelKeyStepKeyAndSizeChangeOnly)
         {"exposed", evenementFenetre(SDL_WINDOWEVENT_EXPOSED), false},
         {"space", touche(SDLK_SPACE), false},
         {"Left", touche(SDLK_LEFT), false},
-        {"release of c", [] {
+        {"release of c",
+         [] {
              SDL_Event e = touche(SDLK_c);
              e.type = SDL_KEYUP;
              return e;
@@ -683,7 +684,9 @@ TEST_F(Fenetre, FramesBeforeLongEventsAreDrawnAndOthersLeftOut)
         std::fputs("0 ", f);
     }
     std::fclose(f);
-    const auto mouvements = [](int n) { return std::vector<SDL_Event>(n, simple(SDL_MOUSEMOTION)); };
+    const auto mouvements = [](int n) {
+        return std::vector<SDL_Event>(n, simple(SDL_MOUSEMOTION));
+    };
     const auto suite = [](std::initializer_list<std::vector<SDL_Event>> morceaux) {
         std::vector<SDL_Event> tout;
         for (const auto& morceau : morceaux) {
@@ -700,15 +703,21 @@ TEST_F(Fenetre, FramesBeforeLongEventsAreDrawnAndOthersLeftOut)
     const Cas cas[] = {
         {"a burst of motion: one frame", mouvements(200), {blanc}},
         {"click, motion, then c: the click is drawn before the load",
-         suite({{clic12}, mouvements(5), {touche(SDLK_c)}}), {noir, blanc}},
+         suite({{clic12}, mouvements(5), {touche(SDLK_c)}}),
+         {noir, blanc}},
         {"click then Right: the click is drawn before the step",
-         {clic12, simple(SDL_MOUSEBUTTONUP), touche(SDLK_RIGHT)}, {noir, blanc}},
+         {clic12, simple(SDL_MOUSEBUTTONUP), touche(SDLK_RIGHT)},
+         {noir, blanc}},
         {"click then a size change, motion around them",
-         suite({mouvements(3), {clic12}, mouvements(3),
-                {evenementFenetre(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600)}, mouvements(3)}),
+         suite({mouvements(3),
+                {clic12},
+                mouvements(3),
+                {evenementFenetre(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600)},
+                mouvements(3)}),
          {noir, noir}},
         {"two clicks then other keys: only the last frame",
-         {clic12, clic12, touche(SDLK_SPACE), clic12}, {noir}},
+         {clic12, clic12, touche(SDLK_SPACE), clic12},
+         {noir}},
     };
     surfaceObservee = surface;
     pixelObserve = {44, 74};
@@ -731,6 +740,37 @@ TEST_F(Fenetre, FramesBeforeLongEventsAreDrawnAndOthersLeftOut)
 }
 
 // ---- start-up
+
+// A driver that shows nothing is a failure only when SDL took it by itself.
+TEST(PiloteInvisible, OnlyWhenSdlFellBackToItUnasked)
+{
+    struct Cas {
+        const char* pilote;
+        const char* demande; // SDL_VIDEODRIVER, null when unset
+        bool echec;
+    };
+    const Cas cas[] = {
+        {"offscreen", nullptr, true},
+        {"dummy", nullptr, true},
+        {"offscreen", "", true},
+        {"offscreen", "x11", true},
+        {"offscreen", "offscreen", false},
+        {"dummy", "dummy", false},
+        {"offscreen", "OffScreen", false},
+        {"offscreen", "x11,offscreen", false},
+        {"dummy", "wayland,dummy,x11", false},
+        {"offscreen", "offscreenx", true},
+        {"x11", nullptr, false},
+        {"wayland", nullptr, false},
+        {"KMSDRM", nullptr, false},
+        {nullptr, nullptr, false},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(piloteInvisibleNonDemande(c.pilote, c.demande), c.echec)
+            << (c.pilote == nullptr ? "(none)" : c.pilote) << " asked "
+            << (c.demande == nullptr ? "(unset)" : c.demande);
+    }
+}
 
 // SDL's dummy video driver with no renderer of the test's own: initSDL2 opens
 // what it can, destroySDL2 closes it.

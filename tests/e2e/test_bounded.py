@@ -10,6 +10,7 @@ the window is found on the screen through its geometry.
 import os
 import resource
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -504,6 +505,45 @@ class Bursts(BoundedCase):
         self.assertEqual(len(reports) % 2, 0, "two reports per redraw")
         self.assertGreaterEqual(len(reports), 2 * 2 * self.MOTIONS, "a redraw for every event")
         self.close()
+
+
+class NoDisplay(BoundedCase):
+    """Without DISPLAY and WAYLAND_DISPLAY, SDL falls back by itself to a driver that shows
+    nothing: the program says so as a failed window and carries on without a picture until
+    Ctrl+C (SIGINT, which SDL turns into the quit event). A driver asked for by name is not a
+    failure."""
+
+    NO_SCREEN = ("Erreur d'initialisation de la SDL : aucun écran trouvé (DISPLAY non défini, "
+                 "WAYLAND_DISPLAY non défini) : SDL n'a que son pilote vidéo « offscreen », qui "
+                 "n'affiche rien ; Ctrl+C pour quitter\n")
+
+    def test_a_driver_that_shows_nothing_is_a_failed_window_unless_asked_for(self):
+        cases = [(None, True), ("offscreen", False), ("x11,offscreen", False)]
+        for driver, reported in cases:
+            with self.subTest(driver=driver):
+                env = {k: v for k, v in self.x.env.items() if k not in ("DISPLAY",)}
+                # An empty runtime folder: no Wayland socket to find, and no complaint about it.
+                env["XDG_RUNTIME_DIR"] = self.scratch
+                if driver is not None:
+                    env["SDL_VIDEODRIVER"] = driver
+                p = subprocess.Popen([BOUNDED], cwd=self.cwd, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     start_new_session=True)
+                self.addCleanup(p.kill)
+                harness.settle(1)
+                self.assertIsNone(p.poll(), "it should keep running without a picture")
+                p.send_signal(signal.SIGINT)
+                out, err = p.communicate(timeout=10)
+                self.assertEqual(p.returncode, 0)
+                self.assertTrue(out.decode().endswith("on quitte\n"), out)
+                lines = err.decode().splitlines(keepends=True)
+                if reported:
+                    # The renderer, asked for on the missing window, fails as well.
+                    self.assertEqual(len(lines), 2, err)
+                    self.assertEqual(lines[0], self.NO_SCREEN)
+                    self.assertTrue(lines[1].startswith("Erreur d'initialisation de la SDL : "))
+                else:
+                    self.assertEqual(lines, [])
 
 
 class LongEvents(BoundedCase):
