@@ -21,12 +21,12 @@ SDL_Rect rect;
 // The three colours a square can take, in the order of the batches below: the
 // background (also the grid and the margins), a dead cell, a live cell. The
 // alpha of 0 draws opaque under the renderer's default blend mode.
-enum Couleur { FOND, BLANC, NOIR, NB_COULEURS };
-static const SDL_Color couleurs[NB_COULEURS] = {{0, 16, 158, 0}, {255, 255, 255, 0}, {0, 0, 0, 0}};
+enum Couleur { fond, blanc, noir, nbCouleurs };
+static const SDL_Color couleurs[nbCouleurs] = {{0, 16, 158, 0}, {255, 255, 255, 0}, {0, 0, 0, 0}};
 
 // The squares of one frame, one batch per colour, kept from frame to frame so
 // that a redraw allocates nothing once they have grown.
-static std::vector<SDL_Rect> carres[NB_COULEURS];
+static std::vector<SDL_Rect> carres[nbCouleurs];
 
 bool piloteInvisibleNonDemande(const char* pilote, const char* demande)
 {
@@ -180,7 +180,7 @@ static void couleursDesCarres(const std::vector<int>& monde, int n, int colonnes
     if (cellulesAutres == 0) {
         for (int x = 0; x < colonnes; ++x) {
             for (int y = 0; y < lignes; ++y) {
-                couleursVues[i++] = cellules[static_cast<size_t>(x) * n + y] == 0 ? BLANC : NOIR;
+                couleursVues[i++] = cellules[static_cast<size_t>(x) * n + y] == 0 ? blanc : noir;
             }
         }
         return;
@@ -188,14 +188,14 @@ static void couleursDesCarres(const std::vector<int>& monde, int n, int colonnes
     // A value other than 0 and 1 takes the colour of the square before it in
     // column order, seen or not, so every seen column is walked whole; the
     // columns past the window's edge come after every seen square.
-    Couleur couleur = FOND;
+    Couleur couleur = fond;
     for (int x = 0; x < colonnes; ++x) {
         for (int y = 0; y < n; ++y) {
             const int valeur = cellules[static_cast<size_t>(x) * n + y];
             if (valeur == 0) {
-                couleur = BLANC;
+                couleur = blanc;
             } else if (valeur == 1) {
-                couleur = NOIR;
+                couleur = noir;
             }
             if (y < lignes) {
                 couleursVues[i++] = couleur;
@@ -217,7 +217,7 @@ void afficheMonde(const std::vector<int>& monde)
     const int lignes = cellulesVisibles(n, hauteur);
     signaleValeursAutres();
     if (colonnes == 0 || lignes == 0) {
-        efface(FOND);
+        efface(fond);
         return;
     }
     couleursDesCarres(monde, n, colonnes, lignes);
@@ -227,7 +227,7 @@ void afficheMonde(const std::vector<int>& monde)
     // background's bands right of and below the seen squares are filled, then
     // each run of black (or background) squares down a column as one
     // rectangle, then the 2-pixel strips of the grid between the squares.
-    efface(BLANC);
+    efface(blanc);
     for (std::vector<SDL_Rect>& lot : carres) {
         lot.clear();
     }
@@ -236,10 +236,10 @@ void afficheMonde(const std::vector<int>& monde)
     const int droite = colonnes * pas - 2; // past the last seen square's right edge
     const int bas = lignes * pas - 2;
     if (droite < largeur) {
-        ajouteRectangle(droite, 0, largeur - droite, hauteur, FOND);
+        ajouteRectangle(droite, 0, largeur - droite, hauteur, fond);
     }
     if (bas < hauteur) {
-        ajouteRectangle(0, bas, droite, hauteur - bas, FOND);
+        ajouteRectangle(0, bas, droite, hauteur - bas, fond);
     }
     for (int x = 0; x < colonnes; ++x) {
         const Couleur* colonne = couleursVues.data() + static_cast<size_t>(x) * lignes;
@@ -248,20 +248,20 @@ void afficheMonde(const std::vector<int>& monde)
             while (fin < lignes && colonne[fin] == colonne[y]) {
                 ++fin;
             }
-            if (colonne[y] != BLANC) {
+            if (colonne[y] != blanc) {
                 ajouteRectangle(x * pas, y * pas, cote, (fin - y) * pas - 2, colonne[y]);
             }
             y = fin;
         }
     }
     for (int x = 0; x + 1 < colonnes; ++x) {
-        ajouteRectangle(x * pas + cote, 0, 2, bas, FOND);
+        ajouteRectangle(x * pas + cote, 0, 2, bas, fond);
     }
     for (int y = 0; y + 1 < lignes; ++y) {
-        ajouteRectangle(0, y * pas + cote, droite, 2, FOND);
+        ajouteRectangle(0, y * pas + cote, droite, 2, fond);
     }
 
-    for (const Couleur c : {NOIR, FOND}) {
+    for (const Couleur c : {noir, fond}) {
         if (!carres[c].empty()) {
             prendCouleur(c);
             SDL_RenderFillRects(renderer, carres[c].data(), static_cast<int>(carres[c].size()));

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 // What reading one token gave.
-enum Lecture { ENTIER_LU, FIN_DU_FICHIER, PAS_UN_ENTIER, HORS_32_BITS, ERREUR_LECTURE };
+enum Lecture { entierLu, finDuFichier, pasUnEntier, hors32Bits, erreurLecture };
 
 // Longest piece of a bad token quoted in a message.
 static const size_t longueurCitee = 40;
@@ -34,7 +34,7 @@ std::string texteCite(const char* texte)
     return cite;
 }
 
-// Reads the next white-space separated token of fichier. ENTIER_LU puts it in
+// Reads the next white-space separated token of fichier. entierLu puts it in
 // valeur; for the other results jeton holds the start of the token, for the
 // message. A token is an integer when it is an optional sign then decimal
 // digits and nothing else, as "%d" writes it.
@@ -45,7 +45,7 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
         car = std::getc(fichier);
     }
     if (car == EOF) {
-        return std::ferror(fichier) ? ERREUR_LECTURE : FIN_DU_FICHIER;
+        return std::ferror(fichier) ? erreurLecture : finDuFichier;
     }
     jeton.clear();
     bool negatif = false;
@@ -73,25 +73,25 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
         car = std::getc(fichier);
     }
     if (std::ferror(fichier)) {
-        return ERREUR_LECTURE;
+        return erreurLecture;
     }
     if (!chiffresSeuls || chiffres == 0) {
-        return PAS_UN_ENTIER;
+        return pasUnEntier;
     }
     if (absolu > (negatif ? 2147483648LL : 2147483647LL)) {
-        return HORS_32_BITS;
+        return hors32Bits;
     }
     valeur = static_cast<int>(negatif ? -absolu : absolu);
-    return ENTIER_LU;
+    return entierLu;
 }
 
 // The stderr line for a token that could not be taken.
 static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::string& jeton)
 {
-    if (lecture == PAS_UN_ENTIER) {
+    if (lecture == pasUnEntier) {
         std::fprintf(stderr, "Niveau \"%s\" refusé : \"%s\" n'est pas un entier.\n", nom_fichier,
                      jeton.c_str());
-    } else if (lecture == HORS_32_BITS) {
+    } else if (lecture == hors32Bits) {
         std::fprintf(stderr, "Niveau \"%s\" refusé : %s ne tient pas sur 32 bits.\n", nom_fichier,
                      jeton.c_str());
     } else {
@@ -106,16 +106,16 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
 {
     std::string jeton;
     Lecture lecture = lireEntier(fichier, taille, jeton);
-    vide = lecture == FIN_DU_FICHIER;
+    vide = lecture == finDuFichier;
     if (vide) {
         return true;
     }
-    if (lecture == ERREUR_LECTURE) {
+    if (lecture == erreurLecture) {
         // Opened but unreadable from the start: the same as a file that cannot be
         // opened, silently nothing.
         return false;
     }
-    if (lecture != ENTIER_LU) {
+    if (lecture != entierLu) {
         refuseJeton(nom_fichier, lecture, jeton);
         return false;
     }
@@ -134,10 +134,10 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
     int valeur = 0;
     while (valeurs.size() < cellules) {
         lecture = lireEntier(fichier, valeur, jeton);
-        if (lecture == FIN_DU_FICHIER) {
+        if (lecture == finDuFichier) {
             break;
         }
-        if (lecture != ENTIER_LU) {
+        if (lecture != entierLu) {
             refuseJeton(nom_fichier, lecture, jeton);
             return false;
         }
