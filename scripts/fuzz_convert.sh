@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes life_convert's readers with libFuzzer under AddressSanitizer and
-# UBSan for SECONDS seconds (60 by default), starting from the committed corpus
-# in tests/life_convert/fuzz/corpus. New inputs go to a scratch folder, so the
-# committed corpus stays small; a crash is saved in build-fuzz/ and ends the run
-# with a non-zero status. Needs Debian's clang (scripts/setup.sh installs it).
+# Fuzzes the pattern readers, through life_convert's conversion, with
+# libFuzzer under AddressSanitizer and UBSan for SECONDS seconds (60 by
+# default), starting from the committed corpus in
+# tests/life_convert/fuzz/corpus. New inputs go to a scratch folder, so the
+# committed corpus stays small; a crash is saved in build-fuzz/ and ends the
+# run with a non-zero status. Needs Debian's clang (scripts/setup.sh installs
+# it).
 #   bash scripts/fuzz_convert.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,12 +13,17 @@ seconds=${1:-60}
 out="$root/build-fuzz"
 mkdir -p "$out"
 
-sources=("$root"/life_convert/*.cpp)
-sources=("${sources[@]/*\/main.cpp/}")
+# The patterns library and life_convert's conversion, without its main.
+sources=("$root"/patterns/*.cpp)
+for source in "$root"/life_convert/*.cpp; do
+    if [ "$(basename "$source")" != main.cpp ]; then
+        sources+=("$source")
+    fi
+done
 clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/life_convert" \
-    "$root/tests/life_convert/fuzz/convert_fuzz.cpp" ${sources[@]} \
+    -I"$root/patterns" -I"$root/life_convert" \
+    "$root/tests/life_convert/fuzz/convert_fuzz.cpp" "${sources[@]}" \
     -o "$out/convert_fuzz"
 
 scratch=$(mktemp -d)
