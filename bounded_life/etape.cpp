@@ -147,7 +147,11 @@ static inline __attribute__((always_inline)) V prochainesValeursZeroUn(const V& 
 
 // Row y of sommes takes the sum of rows y - 1, y and y + 1 of the column c of
 // n cells, the rows beyond the top and the bottom counting as 0 (n >= 2).
-// Unaligned loads one row up and one row down give the neighbours' rows.
+// Unaligned loads one row up and one row down give the neighbours' rows. The
+// next column, read by the next call, is asked of memory as this one is read:
+// with the two passes over each column the processor's own prefetch falls
+// behind on worlds larger than its caches (a prefetch past the block's end,
+// for the last column, is harmless).
 template <typename V>
 static inline __attribute__((always_inline)) void sommesVerticales(const int* c, int* sommes, int n)
 {
@@ -155,6 +159,7 @@ static inline __attribute__((always_inline)) void sommesVerticales(const int* c,
     sommes[0] = c[0] + c[1];
     int y = 1;
     for (; y + voies < n; y += voies) {
+        __builtin_prefetch(c + y + n);
         range<V>(sommes + y, charge<V>(c + y - 1) + charge<V>(c + y) + charge<V>(c + y + 1));
     }
     for (; y < n - 1; ++y) {
