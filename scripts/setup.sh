@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build, run and test the
 # programs (clang with its runtime libraries for the fuzz run of life_convert,
-# golly for bgolly, the other Life program its tests check life_convert against),
-# and copies the menu font into Res/. Safe to run again: when every package is
+# golly for bgolly, the end-to-end tests' oracle, and its patterns), and
+# copies the menu font into Res/. Safe to run again: when every package is
 # present it only checks and returns.
 set -euo pipefail
 
