@@ -22,9 +22,9 @@ for source in "$root"/life_convert/*.cpp; do
 done
 clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/patterns" -I"$root/life_convert" \
+    -I"$root/patterns" -I"$root/life_convert" -DLIFE_VERSION='"fuzz"' \
     "$root/tests/life_convert/fuzz/convert_fuzz.cpp" "${sources[@]}" \
-    -o "$out/convert_fuzz"
+    -o "$out/convert_fuzz" -lz
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -3,8 +3,11 @@
 // until the process ends; the main thread only reads it, under mapMutex.
 #pragma once
 
+#include "pattern.h"
+
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 // Cells per side: 20 at start, kept from 1 to the display height. Written on
 // the event thread only, and only on the menu (never while a grid exists).
@@ -26,11 +29,19 @@ extern std::mutex mapMutex;
 // status 1.
 void initMap();
 
+// Makes a new grid as initMap does, with cells live in it: the cell in row r,
+// column c goes to row (r + top) mod MAPSIZE and column (c + left) mod
+// MAPSIZE, so a pattern across the wrap lies across it. One change of the
+// grid for all of it; the caller holds mapMutex.
+void initMapWithCells(const std::vector<Cell>& cells, int top, int left);
+
 // The writes of the grid the event thread makes, each whole under mapMutex
 // and marked as a change, so the board drawing never sees one part-way and
-// never misses one. createMap: initMap; stepMap: updateMap on map;
-// toggleMapCell: the cell at row, col becomes 1 if it holds 0, else 0.
+// never misses one. createMap: initMap; createMapWithCells:
+// initMapWithCells; stepMap: updateMap on map; toggleMapCell: the cell at
+// row, col becomes 1 if it holds 0, else 0.
 void createMap();
+void createMapWithCells(const std::vector<Cell>& cells, int top, int left);
 void stepMap();
 void toggleMapCell(int row, int col);
 

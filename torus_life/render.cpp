@@ -6,6 +6,7 @@
 #include "board_texture.h"
 #include "gest_event.h"
 #include "map.h"
+#include "opening.h"
 #include "screen.h"
 #include "utility.h"
 
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -55,6 +58,12 @@ void CreateWindow()
         std::exit(1);
     }
     SDL_GetCurrentDisplayMode(0, &ScreenDimension); // on failure W and H stay 0; nothing checks
+    // A pattern is measured against the screen before any window shows.
+    std::string refusal;
+    if (!fitPatternToScreen(ScreenDimension.h, refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        std::exit(1);
+    }
     window = SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               ScreenDimension.w, ScreenDimension.h,
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN |

@@ -80,6 +80,12 @@ TEST_F(MapFile, GridWritesChangeTheCellsAndMarkTheChange)
     };
     const WriteCase cases[] = {
         {"a new grid", [] { createMap(); }, {"#..", ".#.", "..."}, {"...", "...", "..."}},
+        {"a new grid with cells, across the wrap",
+         [] {
+             createMapWithCells({Cell{0, 0}, Cell{0, 1}}, 2, 2);
+         },
+         {"#..", ".#.", "..."},
+         {"...", "...", "#.#"}},
         {"a step",
          [] { stepMap(); },
          {".....", "..#..", "..#..", "..#..", "....."},
