@@ -14,6 +14,24 @@
 const char usageLine[] =
     "usage: life_convert [--to rle|cells|map|niveau] [--size N] [--at ROW,COL] INPUT [OUTPUT]";
 
+const char helpText[] =
+    "Converts a Game of Life pattern between RLE, plaintext (.cells), torus_life's map.txt\n"
+    "and bounded_life's niveau.txt. The input's format is read from its content.\n"
+    "\n"
+    "  INPUT           the pattern to read; - reads standard input\n"
+    "  OUTPUT          where to write it; - or none writes standard output\n"
+    "  --to FORMAT     rle, cells, map or niveau; by default told by OUTPUT's name\n"
+    "                  (.rle, .cells, map.txt, niveau.txt), rle on standard output\n"
+    "  --size N        the side of a map or level, 1 to 4096 (2 at least for a\n"
+    "                  level); by default the smallest that holds the pattern\n"
+    "  --at ROW,COL    where the pattern's top-left cell goes on a map or level,\n"
+    "                  counted from 0; by default the pattern is centred\n"
+    "  -h, --help      print this help\n"
+    "  --version       print the version\n"
+    "\n"
+    "rle and cells are cropped to the live cells. Exit status: 0 when written, 1 when\n"
+    "the input is refused or a file cannot be read or written, 2 for a bad command line.\n";
+
 static bool formatNamed(const std::string& name, Format& format)
 {
     static const struct {
@@ -131,7 +149,7 @@ static bool checkCombination(Options& options, bool toGiven, std::string& proble
 
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& problem)
 {
-    options = Options{false, FORMAT_RLE, Placement{0, false, 0, 0}, "", "-"};
+    options = Options{false, false, FORMAT_RLE, Placement{0, false, 0, 0}, "", "-"};
     bool toGiven = false;
     bool optionsEnded = false;
     int files = 0;
@@ -139,6 +157,10 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         const std::string argument = argv[i];
         if (!optionsEnded && (argument == "--help" || argument == "-h")) {
             options.help = true;
+            return true;
+        }
+        if (!optionsEnded && argument == "--version") {
+            options.version = true;
             return true;
         }
         if (!optionsEnded && argument == "--") {
@@ -328,7 +350,11 @@ int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         return 2;
     }
     if (options.help) {
-        std::fprintf(out, "%s\n", usageLine);
+        std::fprintf(out, "%s\n\n%s", usageLine, helpText);
+        return 0;
+    }
+    if (options.version) {
+        std::fprintf(out, "life_convert %s\n", LIFE_VERSION);
         return 0;
     }
     std::string text;

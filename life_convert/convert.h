@@ -13,7 +13,8 @@ enum Format { FORMAT_RLE, FORMAT_CELLS, FORMAT_MAP, FORMAT_NIVEAU };
 
 // What the command line asks for.
 struct Options {
-    bool help;
+    bool help;    // --help or -h: print the usage and what each argument does
+    bool version; // --version: print the version
     Format to;
     Placement placement; // side 0 and not placed unless --size or --at
     std::string input;   // "-" for standard input
@@ -22,6 +23,8 @@ struct Options {
 
 // The usage line printed with a command-line error and for --help.
 extern const char usageLine[];
+// What --help prints after the usage line: what each argument does.
+extern const char helpText[];
 
 // Reads argv into options. False with problem for an unknown option, a
 // missing or bad value, a wrong count of file names, an output whose format

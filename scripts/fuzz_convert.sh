@@ -3,7 +3,7 @@
 # UBSan for SECONDS seconds (60 by default), starting from the committed corpus
 # in tests/life_convert/fuzz/corpus. New inputs go to a scratch folder, so the
 # committed corpus stays small; a crash is saved in build-fuzz/ and ends the run
-# with a non-zero status. Needs Debian's clang (scripts/setup.sh installs it).
+# with a non-zero status. Sets the machine up first (Debian's clang and its libFuzzer).
 #   bash scripts/fuzz_convert.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,12 +11,17 @@ seconds=${1:-60}
 out="$root/build-fuzz"
 mkdir -p "$out"
 
-sources=("$root"/life_convert/*.cpp)
-sources=("${sources[@]/*\/main.cpp/}")
+bash "$root/scripts/setup.sh"
+
+# life_convert's sources but its main, each kept whole whatever the path holds.
+sources=()
+for source in "$root"/life_convert/*.cpp; do
+    [ "$(basename "$source")" = main.cpp ] || sources+=("$source")
+done
 clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/life_convert" \
-    "$root/tests/life_convert/fuzz/convert_fuzz.cpp" ${sources[@]} \
+    -DLIFE_VERSION='"fuzz"' -I"$root/life_convert" \
+    "$root/tests/life_convert/fuzz/convert_fuzz.cpp" "${sources[@]}" \
     -o "$out/convert_fuzz"
 
 scratch=$(mktemp -d)

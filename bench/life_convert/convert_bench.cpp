@@ -99,7 +99,8 @@ BENCHMARK(ReadNiveau)->Unit(benchmark::kMillisecond);
 // One conversion of text with the options of --to to (and --size 4096 for a level).
 static std::string convertOnce(const std::string& text, Format to)
 {
-    Options options{false, to, Placement{to == FORMAT_NIVEAU ? side : 0, false, 0, 0}, "-", "-"};
+    Options options{false, false, to, Placement{to == FORMAT_NIVEAU ? side : 0, false, 0, 0},
+                    "-",   "-"};
     Source source;
     openMemorySource(source, text.data(), text.size());
     std::string out;

@@ -28,7 +28,7 @@ static bool readAny(const std::string& text, bool keepOtherValues, Pattern& patt
 // Converts text to format; empty when refused.
 static std::string convertTo(const std::string& text, Format to, bool& converted)
 {
-    Options options{false, to, Placement{0, false, 0, 0}, "fuzz", "-"};
+    Options options{false, false, to, Placement{0, false, 0, 0}, "fuzz", "-"};
     Source source;
     openMemorySource(source, text.data(), text.size());
     std::string out;
