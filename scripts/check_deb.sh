@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build-deb}
-tests_build=$root/build # for xhelper, the tests' X client
+tests_build=${TESTS_BUILD_DIR:-$root/build} # for xhelper, the tests' X client
 out=${OUT:-$build/check_deb}
 mirror=${MIRROR:-http://deb.debian.org/debian}
 
@@ -144,10 +144,11 @@ say "screenshots in $out"
 # The way back out: after remove and then purge, no file of the package is left, and a folder
 # it listed stays only where another package owns it too. The player's own files stay.
 in_chroot dpkg-query -L game-of-life >"$chroot_dir/tmp/listed"
-for step in remove purge; do
-    say "apt-get $step game-of-life"
-    in_chroot sh -c "DEBIAN_FRONTEND=noninteractive apt-get $step -y -qq game-of-life" \
-        >>"$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "apt could not $step the package"; }
+# apt removes; dpkg purges, since apt forgets a package installed from a file once removed.
+for step in "apt-get remove -y -qq" "dpkg --purge"; do
+    say "$step game-of-life"
+    in_chroot sh -c "DEBIAN_FRONTEND=noninteractive $step game-of-life" \
+        >>"$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "$step failed"; }
     while IFS= read -r path; do
         full=$chroot_dir$path
         if [ -L "$full" ] || [ -f "$full" ]; then
