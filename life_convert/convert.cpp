@@ -8,9 +8,6 @@
 #include "output.h"
 #include "rle.h"
 
-#include <cerrno>
-#include <cstring>
-
 const char usageLine[] =
     "usage: life_convert [--to rle|cells|map|niveau] [--size N] [--at ROW,COL] INPUT [OUTPUT]";
 
@@ -205,46 +202,6 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
     return checkCombination(options, toGiven, problem);
 }
 
-static bool isWhiteSpace(int byte)
-{
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
-bool detectFormat(Source& source, Format& format, Failure& failure)
-{
-    std::size_t offset = 0;
-    int byte = peekAhead(source, 0);
-    while (byte != -1 && isWhiteSpace(byte)) {
-        byte = peekAhead(source, ++offset);
-    }
-    if (byte == -1) {
-        if (offset >= lookAheadLimit) {
-            return refuseAt(1, 1, failure,
-                            "no pattern in the first " + std::to_string(lookAheadLimit) +
-                                " bytes, only white space");
-        }
-        return refuseAt(1, 1, failure,
-                        offset == 0 ? "the input is empty" : "the input holds only white space");
-    }
-    if (byte == '#' || byte == 'x') {
-        format = FORMAT_RLE;
-    } else if (byte == '!' || byte == '.' || byte == 'O' || byte == '*') {
-        format = FORMAT_CELLS;
-    } else if (offset == 0 && (byte == '0' || byte == '1') && peekAhead(source, 1) == ' ') {
-        format = FORMAT_MAP;
-    } else if ((byte >= '0' && byte <= '9') || byte == '-' || byte == '+') {
-        format = FORMAT_NIVEAU;
-    } else {
-        for (std::size_t i = 0; i < offset; ++i) {
-            skipByte(source);
-        }
-        return refuseHere(source, failure,
-                          "not a pattern: " + describeByte(byte) +
-                              " starts no RLE, plaintext, map or level");
-    }
-    return true;
-}
-
 // The name line of a plaintext: the input's file name without its folder and
 // extension, printable bytes only.
 static std::string patternName(const std::string& input)
@@ -262,30 +219,16 @@ static std::string patternName(const std::string& input)
     return name;
 }
 
-bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
+// Only a level output keeps a level's values other than 0 and 1.
+static bool keepsOtherValues(const Options& options)
 {
-    Format from = FORMAT_RLE;
-    if (!detectFormat(source, from, failure)) {
-        return false;
-    }
-    if (from == FORMAT_RLE) {
-        return readRle(source, pattern, failure);
-    }
-    if (from == FORMAT_CELLS) {
-        return readCells(source, pattern, failure);
-    }
-    if (from == FORMAT_MAP) {
-        return readMap(source, pattern, failure);
-    }
-    return readNiveau(source, keepOtherValues, pattern, failure);
+    return options.to == FORMAT_NIVEAU;
 }
 
-bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+// The text of pattern in the output format of options, placed or cropped.
+static bool convertPattern(const Pattern& pattern, const Options& options, std::string& text,
+                           Failure& failure)
 {
-    Pattern pattern;
-    if (!readPattern(source, options.to == FORMAT_NIVEAU, pattern, failure)) {
-        return false;
-    }
     if (options.to == FORMAT_RLE) {
         text = writeRle(pattern);
         return true;
@@ -305,40 +248,29 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
     return true;
 }
 
+bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+{
+    Pattern pattern;
+    return readPattern(source, keepsOtherValues(options), pattern, failure) &&
+           convertPattern(pattern, options, text, failure);
+}
+
 // Reads the input named in options into text; false after the error line.
 static bool convertInput(const Options& options, std::string& text, std::FILE* err)
 {
-    const bool standardInput = options.input == "-";
-    std::FILE* file = standardInput ? stdin : std::fopen(options.input.c_str(), "rb");
-    if (file == nullptr) {
-        std::fprintf(err, "life_convert: %s: cannot open: %s\n", options.input.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    Source source;
-    openFileSource(source, file);
+    Pattern pattern;
     Failure failure{0, 0, ""};
-    const bool converted = convertSource(source, options, text, failure);
-    if (!standardInput) {
-        std::fclose(file);
+    if (readPatternFile(options.input, keepsOtherValues(options), pattern, failure) &&
+        convertPattern(pattern, options, text, failure)) {
+        return true;
     }
-    // A read that failed ends the input early: that, not what the parser made of it, is the news.
-    if (source.readErrno != 0) {
-        std::fprintf(err, "life_convert: %s: cannot read: %s\n", options.input.c_str(),
-                     std::strerror(source.readErrno));
-        return false;
+    if (failure.line > 0) {
+        std::fprintf(err, "life_convert: %s:%ld:%ld: %s\n", options.input.c_str(), failure.line,
+                     failure.column, failure.message.c_str());
+    } else {
+        std::fprintf(err, "life_convert: %s: %s\n", options.input.c_str(), failure.message.c_str());
     }
-    if (!converted) {
-        if (failure.line > 0) {
-            std::fprintf(err, "life_convert: %s:%ld:%ld: %s\n", options.input.c_str(), failure.line,
-                         failure.column, failure.message.c_str());
-        } else {
-            std::fprintf(err, "life_convert: %s: %s\n", options.input.c_str(),
-                         failure.message.c_str());
-        }
-        return false;
-    }
-    return true;
+    return false;
 }
 
 int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err)

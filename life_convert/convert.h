@@ -4,12 +4,11 @@
 #pragma once
 
 #include "pattern.h"
+#include "patternfile.h"
 #include "source.h"
 
 #include <cstdio>
 #include <string>
-
-enum Format { FORMAT_RLE, FORMAT_CELLS, FORMAT_MAP, FORMAT_NIVEAU };
 
 // What the command line asks for.
 struct Options {
@@ -31,15 +30,6 @@ extern const char helpText[];
 // its name does not tell and no --to, or --size and --at on a format that is
 // not square.
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& problem);
-
-// The input's format from its first bytes: # or x starts an RLE; !, '.', 'O'
-// or '*' a plaintext; "0 " or "1 " at the very start a map; any other integer
-// a level. White space before them is skipped only for the look.
-bool detectFormat(Source& source, Format& format, Failure& failure);
-
-// Finds the input's format and reads it with that format's reader;
-// keepOtherValues is readNiveau's, for a level input.
-bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure);
 
 // The whole conversion of source into text for options (input name for the
 // plaintext's name line); failure tells where the input was refused.

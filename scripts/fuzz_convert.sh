@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes life_convert's readers with libFuzzer under AddressSanitizer and
-# UBSan for SECONDS seconds (60 by default), starting from the committed corpus
-# in tests/life_convert/fuzz/corpus. New inputs go to a scratch folder, so the
-# committed corpus stays small; a crash is saved in build-fuzz/ and ends the run
-# with a non-zero status. Sets the machine up first (Debian's clang and its libFuzzer).
+# Fuzzes the pattern readers, through life_convert's conversion, with
+# libFuzzer under AddressSanitizer and UBSan for SECONDS seconds (60 by
+# default), starting from the committed corpus in
+# tests/life_convert/fuzz/corpus. New inputs go to a scratch folder, so the
+# committed corpus stays small; a crash is saved in build-fuzz/ and ends the
+# run with a non-zero status. Sets the machine up first (Debian's clang and
+# its libFuzzer).
 #   bash scripts/fuzz_convert.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,14 +15,16 @@ mkdir -p "$out"
 
 bash "$root/scripts/setup.sh"
 
-# life_convert's sources but its main, each kept whole whatever the path holds.
-sources=()
+# The patterns library and life_convert's conversion, without its main.
+sources=("$root"/patterns/*.cpp)
 for source in "$root"/life_convert/*.cpp; do
-    [ "$(basename "$source")" = main.cpp ] || sources+=("$source")
+    if [ "$(basename "$source")" != main.cpp ]; then
+        sources+=("$source")
+    fi
 done
 clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -DLIFE_VERSION='"fuzz"' -I"$root/life_convert" \
+    -DLIFE_VERSION='"fuzz"' -I"$root/patterns" -I"$root/life_convert" \
     "$root/tests/life_convert/fuzz/convert_fuzz.cpp" "${sources[@]}" \
     -o "$out/convert_fuzz"
 

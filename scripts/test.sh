@@ -4,7 +4,7 @@
 # handlers and drawing, the programs end to end under Xvfb, and the installed
 # tree), the Debian package through lintian, the unit and SDL tests again
 # under AddressSanitizer with UBSan, the threaded tests under ThreadSanitizer,
-# and a short fuzz run of life_convert's readers.
+# and a short fuzz run of the pattern readers.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -40,7 +40,7 @@ cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
-echo "== libFuzzer on life_convert's readers (ASan + UBSan), a short run"
+echo "== libFuzzer on the pattern readers (ASan + UBSan), a short run"
 bash scripts/fuzz_convert.sh 10
 
 echo "== all tests passed"

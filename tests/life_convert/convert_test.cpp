@@ -1,20 +1,15 @@
 // convert_test.cpp: life_convert as a whole: the command line and its exit
-// statuses, the format found from the content, the round trips between the
-// formats, and the rule that nothing is written on any error.
+// statuses, the round trips between the formats through the conversion, and
+// the rule that nothing is written on any error.
 #include "convert.h"
 
-#include "cells.h"
-#include "mapfile.h"
-#include "niveau.h"
 #include "pictures.h"
-#include "rle.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -24,65 +19,6 @@
 namespace {
 
 const char gliderRle[] = "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n";
-
-TEST(DetectFormat, FromTheFirstBytes)
-{
-    const struct {
-        std::string text;
-        Format format;
-    } cases[] = {
-        {"#N x\nx = 1, y = 1\no!", FORMAT_RLE},
-        {"x = 1, y = 1\no!", FORMAT_RLE},
-        {"\n\n  x = 1, y = 1\no!", FORMAT_RLE},
-        {"!Name\nO", FORMAT_CELLS},
-        {".O", FORMAT_CELLS},
-        {"O", FORMAT_CELLS},
-        {"*", FORMAT_CELLS},
-        {"\n.O", FORMAT_CELLS},
-        {"1 \n", FORMAT_MAP},
-        {"0 1 \n0 0 \n", FORMAT_MAP},
-        {"2\n1 0\n0 1\n", FORMAT_NIVEAU},
-        {"10 0", FORMAT_NIVEAU},
-        {" 0 1 \n0 0 \n", FORMAT_NIVEAU}, // a map starts at its first byte
-        {"1\n", FORMAT_NIVEAU},
-        {"-2", FORMAT_NIVEAU},
-    };
-    for (const auto& c : cases) {
-        Source source;
-        openMemorySource(source, c.text.data(), c.text.size());
-        Format format = FORMAT_RLE;
-        Failure failure{0, 0, ""};
-        ASSERT_TRUE(detectFormat(source, format, failure)) << c.text << placeOf(failure);
-        EXPECT_EQ(format, c.format) << c.text;
-        EXPECT_EQ(source.line, 1) << "detection consumes nothing";
-        EXPECT_EQ(source.position, 0U);
-    }
-}
-
-TEST(DetectFormat, Refusals)
-{
-    const struct {
-        std::string text;
-        std::string place;
-    } cases[] = {
-        {"", "1:1: the input is empty"},
-        {" \n\t\r\n", "1:1: the input holds only white space"},
-        {std::string(70000, ' '), "1:1: no pattern in the first 65536 bytes, only white space"},
-        {"\n  hello", "2:3: not a pattern: 'h' starts no RLE, plaintext, map or level"},
-        {std::string("\x89PNG\r\n", 6), "1:1: not a pattern: \\x89 starts no RLE, plaintext, map "
-                                        "or level"},
-        {std::string("\0\0", 2), "1:1: not a pattern: \\x00 starts no RLE, plaintext, map or "
-                                 "level"},
-    };
-    for (const auto& c : cases) {
-        Source source;
-        openMemorySource(source, c.text.data(), c.text.size());
-        Format format = FORMAT_RLE;
-        Failure failure{0, 0, ""};
-        ASSERT_FALSE(detectFormat(source, format, failure)) << c.place;
-        EXPECT_EQ(placeOf(failure), c.place);
-    }
-}
 
 // Converts text in memory with the given command-line words (without INPUT).
 std::string convertText(const std::string& text, const std::vector<std::string>& words,
@@ -149,36 +85,6 @@ TEST(RoundTrip, MapToRleToMapGivesTheSameBytes)
     EXPECT_EQ(convertText(convertText(corners, {}), {"--to", "map"}), corners);
     // A map goes to a level and back.
     EXPECT_EQ(convertText(convertText(map, {"--to", "niveau"}), {"--to", "map"}), map);
-}
-
-TEST(RoundTrip, RandomPatternsThroughEveryFormat)
-{
-    std::mt19937 random(12345);
-    for (int round = 0; round < 40; ++round) {
-        const int width = 1 + static_cast<int>(random() % 200);
-        const int height = 1 + static_cast<int>(random() % 200);
-        const unsigned density = 1 + random() % 99;
-        Picture picture(height, std::string(width, '.'));
-        for (std::string& row : picture) {
-            for (char& c : row) {
-                c = random() % 100 < density ? '#' : '.';
-            }
-        }
-        // Live corners, so that the crop of the RLE and plaintext keeps the frame.
-        picture.front().front() = '#';
-        picture.back().back() = '#';
-        const Pattern pattern = patternOf(picture);
-        SCOPED_TRACE(std::to_string(width) + " by " + std::to_string(height));
-        expectReadAs(parseText(writeRle(pattern), readRle), picture);
-        expectReadAs(parseText(writeCells(pattern, "p"), readCells), picture);
-        const int side = std::max(std::max(width, height), 2);
-        expectReadAs(parseText(writeMap(pattern, Square{side, 0, 0}), readMap),
-                     padded(picture, side));
-        expectReadAs(
-            parseText(writeNiveau(pattern, Square{side, 0, 0}),
-                      [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); }),
-            padded(picture, side));
-    }
 }
 
 TEST(ParseArguments, Accepted)

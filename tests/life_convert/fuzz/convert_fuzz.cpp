@@ -3,6 +3,7 @@
 // written in each format, and each output must read back to itself (the
 // writers' output is a fixed point). Run it with scripts/fuzz_convert.sh.
 #include "convert.h"
+#include "patternfile.h"
 
 #include <cstdint>
 #include <cstdlib>

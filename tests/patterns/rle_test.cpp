@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"x = 3, y = 3\nbo$0bo$3o!", "2:4: a run count of 0"},
         RefusalCase{"x = 3, y = 3\nbo$2bo$4o!", "2:8: the count 4 is larger than the width 3"},
         RefusalCase{"x = 3, y = 3\nbo$2bo$2bo2o!", "2:11: this run goes past the width 3"},
+        RefusalCase{"x = 3, y = 3\nbo$2bo$b3o!", "2:9: this run goes past the width 3"},
         RefusalCase{"x = 3, y = 3\nbo$2bo$3o$o!", "2:11: this run goes past the height 3"},
         RefusalCase{"x = 3, y = 3\nbo$2bo$3o2$!", "2:10: this run goes past the height 3"},
         RefusalCase{"x = 3, y = 3\n4$!", "2:1: the count 4 is larger than the height 3"},

@@ -75,6 +75,7 @@ bool readMap(Source& source, Pattern& pattern, Failure& failure)
     }
     pattern.width = side;
     pattern.height = side;
+    pattern.world = World{WORLD_TORUS, side, 0, 0};
     return true;
 }
 

@@ -1,4 +1,4 @@
-// pictures.h: patterns as pictures for the life_convert tests, one string per
+// pictures.h: patterns as pictures for the pattern tests, one string per
 // row, '#' live and '.' dead (a digit or '-' stands for another level value),
 // and parsing from text held in memory with the checks on what it gives.
 #pragma once

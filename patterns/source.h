@@ -1,4 +1,4 @@
-// source.h: the input of life_convert, read in chunks from a file or taken
+// source.h: the input of a pattern reader, read in chunks from a file or taken
 // from memory, with the line and column of the next byte for error lines.
 // The parsers look at one byte at a time; memory stays one chunk whatever the
 // input's size.

@@ -178,6 +178,7 @@ bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure&
     }
     pattern.width = size;
     pattern.height = size;
+    pattern.world = World{WORLD_BOUNDED, size, 0, 0};
     return true;
 }
 

@@ -1,4 +1,4 @@
-// pattern.h: a pattern as life_convert holds it between reading and writing:
+// pattern.h: a pattern as the readers give it and the writers take it:
 // a frame of width by height cells and the cells in it that are not dead.
 // Only those cells take memory, so a frame's size costs nothing by itself.
 #pragma once
@@ -18,6 +18,21 @@ struct Cell {
     std::uint16_t column;
 };
 
+// The world a pattern file names, when it names one, so that a pattern can go
+// back to the place it came from: a torus_life map is a torus of its own side,
+// a bounded_life level a square with dead borders of its own side, and an RLE
+// whose rule ends in :TN,N or :PN,N a torus or a bounded square of side N.
+// top and left are the row and column, in that world, of the frame's top-left
+// cell (0 and 0 for a map or a level, whose frame is the whole world). With
+// WORLD_NONE the file names no world, and side, top and left are 0.
+enum WorldKind { WORLD_NONE, WORLD_TORUS, WORLD_BOUNDED };
+struct World {
+    WorldKind kind;
+    int side;
+    int top;
+    int left;
+};
+
 // cells are in reading order (row by row from the top, each row from the
 // left), each inside the frame. values is empty while every cell is 1 (live);
 // once a level brings another value it holds one value per cell, none 0.
@@ -26,6 +41,7 @@ struct Pattern {
     int height;
     std::vector<Cell> cells;
     std::vector<int> values;
+    World world = {WORLD_NONE, 0, 0, 0};
 };
 
 // Makes room for more cells: four times as many. Untouched room costs no

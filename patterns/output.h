@@ -1,4 +1,4 @@
-// output.h: where life_convert's text goes. A file is written whole beside
+// output.h: where a writer's text goes. A file is written whole beside
 // itself under a temporary name and renamed over the target, so the target is
 // either untouched or complete.
 #pragma once

@@ -1,0 +1,27 @@
+// patternfile.h: a pattern file read by its content, whatever its format: the
+// one entry point for a program that opens patterns. The format is found from
+// the first bytes, then that format's reader reads the whole pattern.
+#pragma once
+
+#include "pattern.h"
+#include "source.h"
+
+#include <string>
+
+enum Format { FORMAT_RLE, FORMAT_CELLS, FORMAT_MAP, FORMAT_NIVEAU };
+
+// The input's format from its first bytes: # or x starts an RLE; !, '.', 'O'
+// or '*' a plaintext; "0 " or "1 " at the very start a map; any other integer
+// a level. White space before them is skipped only for the look.
+bool detectFormat(Source& source, Format& format, Failure& failure);
+
+// Finds the input's format and reads it with that format's reader;
+// keepOtherValues is readNiveau's, for a level input.
+bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure);
+
+// Opens the file at path ("-" for standard input) and reads it as readPattern
+// does. A file that cannot be opened or read fails with line 0 and "cannot
+// open: " or "cannot read: " and the system's reason; a read error wins over
+// what the reader made of the input it cut short.
+bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pattern,
+                     Failure& failure);

@@ -1,0 +1,214 @@
+// patternfile_test.cpp: the format found from the first bytes, a named file
+// read by its content, and random patterns through every format's writer and
+// reader.
+#include "patternfile.h"
+
+#include "cells.h"
+#include "mapfile.h"
+#include "niveau.h"
+#include "pictures.h"
+#include "rle.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+TEST(DetectFormat, FromTheFirstBytes)
+{
+    const struct {
+        std::string text;
+        Format format;
+    } cases[] = {
+        {"#N x\nx = 1, y = 1\no!", FORMAT_RLE},
+        {"x = 1, y = 1\no!", FORMAT_RLE},
+        {"\n\n  x = 1, y = 1\no!", FORMAT_RLE},
+        {"!Name\nO", FORMAT_CELLS},
+        {".O", FORMAT_CELLS},
+        {"O", FORMAT_CELLS},
+        {"*", FORMAT_CELLS},
+        {"\n.O", FORMAT_CELLS},
+        {"1 \n", FORMAT_MAP},
+        {"0 1 \n0 0 \n", FORMAT_MAP},
+        {"2\n1 0\n0 1\n", FORMAT_NIVEAU},
+        {"10 0", FORMAT_NIVEAU},
+        {" 0 1 \n0 0 \n", FORMAT_NIVEAU}, // a map starts at its first byte
+        {"1\n", FORMAT_NIVEAU},
+        {"-2", FORMAT_NIVEAU},
+    };
+    for (const auto& c : cases) {
+        Source source;
+        openMemorySource(source, c.text.data(), c.text.size());
+        Format format = FORMAT_RLE;
+        Failure failure{0, 0, ""};
+        ASSERT_TRUE(detectFormat(source, format, failure)) << c.text << placeOf(failure);
+        EXPECT_EQ(format, c.format) << c.text;
+        EXPECT_EQ(source.line, 1) << "detection consumes nothing";
+        EXPECT_EQ(source.position, 0U);
+    }
+}
+
+TEST(DetectFormat, Refusals)
+{
+    const struct {
+        std::string text;
+        std::string place;
+    } cases[] = {
+        {"", "1:1: the input is empty"},
+        {" \n\t\r\n", "1:1: the input holds only white space"},
+        {std::string(70000, ' '), "1:1: no pattern in the first 65536 bytes, only white space"},
+        {"\n  hello", "2:3: not a pattern: 'h' starts no RLE, plaintext, map or level"},
+        {std::string("\x89PNG\r\n", 6), "1:1: not a pattern: \\x89 starts no RLE, plaintext, map "
+                                        "or level"},
+        {std::string("\0\0", 2), "1:1: not a pattern: \\x00 starts no RLE, plaintext, map or "
+                                 "level"},
+    };
+    for (const auto& c : cases) {
+        Source source;
+        openMemorySource(source, c.text.data(), c.text.size());
+        Format format = FORMAT_RLE;
+        Failure failure{0, 0, ""};
+        ASSERT_FALSE(detectFormat(source, format, failure)) << c.place;
+        EXPECT_EQ(placeOf(failure), c.place);
+    }
+}
+
+// A folder of its own holding the files of one test, removed after it.
+class ReadPatternFile : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "patternfile_XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        folder = pattern + "/";
+    }
+
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder + name, std::ios::binary) << text;
+        return folder + name;
+    }
+
+    std::string folder;
+};
+
+TEST_F(ReadPatternFile, EachFormatByItsContent)
+{
+    const Picture glider = {".#.", "..#", "###"};
+    const struct {
+        const char* name; // no extension tells the format
+        std::string text;
+        Picture picture;
+        World world; // a map or a level names its world, the whole of its frame
+    } cases[] = {
+        {"rle",
+         "#N glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n",
+         glider,
+         {WORLD_NONE, 0, 0, 0}},
+        {"cells", "!Name: glider\n.O.\n..O\nOOO\n", glider, {WORLD_NONE, 0, 0, 0}},
+        {"map", "0 1 0 \n0 0 1 \n1 1 1 \n", glider, {WORLD_TORUS, 3, 0, 0}},
+        {"level", "3\n0 1 0\n0 0 1\n1 1 1\n", glider, {WORLD_BOUNDED, 3, 0, 0}},
+        {"level of other values", "2\n1 5\n0 -3\n", {"#5", ".-"}, {WORLD_BOUNDED, 2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pattern pattern{0, 0, {}, {}};
+        Failure failure{0, 0, ""};
+        ASSERT_TRUE(readPatternFile(write("pattern", c.text), true, pattern, failure))
+            << placeOf(failure);
+        EXPECT_EQ(pictureOf(pattern), c.picture);
+        EXPECT_EQ(pattern.world.kind, c.world.kind);
+        EXPECT_EQ(pattern.world.side, c.world.side);
+        EXPECT_EQ(pattern.world.top, c.world.top);
+        EXPECT_EQ(pattern.world.left, c.world.left);
+    }
+}
+
+TEST_F(ReadPatternFile, Refusals)
+{
+    write("bad.rle", "x = 3, y = 3\nbo$2bo$3o\n");
+    write("five.txt", "2\n1 5\n0 0\n");
+    write("empty", "");
+    std::filesystem::create_directory(folder + "sub");
+    const struct {
+        const char* name;
+        bool keepOtherValues;
+        std::string place; // "LINE:COLUMN: message", 0:0 for no place in the file
+    } cases[] = {
+        {"bad.rle", true, "3:1: the pattern ends without its closing !"},
+        {"five.txt", false,
+         "2:3: the cell at row 0, column 1 holds 5: only a level (--to niveau) keeps values "
+         "other than 0 and 1"},
+        {"empty", true, "1:1: the input is empty"},
+        {"missing", true, "0:0: cannot open: No such file or directory"},
+        {"sub", true, "0:0: cannot read: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pattern pattern{0, 0, {}, {}};
+        Failure failure{0, 0, ""};
+        EXPECT_FALSE(readPatternFile(folder + c.name, c.keepOtherValues, pattern, failure));
+        EXPECT_EQ(placeOf(failure), c.place);
+    }
+}
+
+TEST_F(ReadPatternFile, DashIsStandardInput)
+{
+    const std::string path = write("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n");
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    const int file = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(dup2(file, STDIN_FILENO), STDIN_FILENO);
+    close(file);
+    Pattern pattern{0, 0, {}, {}};
+    Failure failure{0, 0, ""};
+    const bool read = readPatternFile("-", true, pattern, failure);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    std::clearerr(stdin);
+    ASSERT_TRUE(read) << placeOf(failure);
+    EXPECT_EQ(pictureOf(pattern), (Picture{".#.", "..#", "###"}));
+}
+
+TEST(RoundTrip, RandomPatternsThroughEveryFormat)
+{
+    std::mt19937 random(12345);
+    for (int round = 0; round < 40; ++round) {
+        const int width = 1 + static_cast<int>(random() % 200);
+        const int height = 1 + static_cast<int>(random() % 200);
+        const unsigned density = 1 + random() % 99;
+        Picture picture(height, std::string(width, '.'));
+        for (std::string& row : picture) {
+            for (char& c : row) {
+                c = random() % 100 < density ? '#' : '.';
+            }
+        }
+        // Live corners, so that the crop of the RLE and plaintext keeps the frame.
+        picture.front().front() = '#';
+        picture.back().back() = '#';
+        const Pattern pattern = patternOf(picture);
+        SCOPED_TRACE(std::to_string(width) + " by " + std::to_string(height));
+        expectReadAs(parseText(writeRle(pattern), readRle), picture);
+        expectReadAs(parseText(writeCells(pattern, "p"), readCells), picture);
+        const int side = std::max(std::max(width, height), 2);
+        expectReadAs(parseText(writeMap(pattern, Square{side, 0, 0}), readMap),
+                     padded(picture, side));
+        expectReadAs(
+            parseText(writeNiveau(pattern, Square{side, 0, 0}),
+                      [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); }),
+            padded(picture, side));
+    }
+}
+
+} // namespace
