@@ -317,7 +317,7 @@ TEST(ConvertHelp, NamesEveryWordOfTheUsage)
     usage >> word; // "usage:"
     usage >> word; // the program's name
     while (usage >> word) {
-        const std::size_t start = word.find_first_not_of("[");
+        const std::size_t start = word.find_first_not_of('[');
         const std::string name = word.substr(start, word.find_first_of("]|", start) - start);
         if (name.rfind("--", 0) == 0 || name == "INPUT" || name == "OUTPUT") {
             EXPECT_NE(std::string(helpText).find("  " + name + " "), std::string::npos) << name;
