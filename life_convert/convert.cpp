@@ -5,8 +5,12 @@
 #include "cells.h"
 #include "mapfile.h"
 #include "niveau.h"
-#include "output.h"
 #include "rle.h"
+#include "safewrite.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 const char usageLine[] =
     "usage: life_convert [--to rle|cells|map|niveau] [--size N] [--at ROW,COL] INPUT [OUTPUT]";
@@ -255,6 +259,26 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
            convertPattern(pattern, options, text, failure);
 }
 
+// A message with every byte outside printable ASCII as '?', so a name or a
+// value from the command line or a file cannot move the cursor, recolour the
+// terminal or split the line.
+static std::string printable(std::string text)
+{
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+// One line on err: "life_convert: " and the problem, printable.
+static void reportProblem(std::FILE* err, const std::string& problem)
+{
+    std::fprintf(err, "life_convert: %s\n", printable(problem).c_str());
+}
+
 // Reads the input named in options into text; false after the error line.
 static bool convertInput(const Options& options, std::string& text, std::FILE* err)
 {
@@ -264,13 +288,67 @@ static bool convertInput(const Options& options, std::string& text, std::FILE* e
         convertPattern(pattern, options, text, failure)) {
         return true;
     }
+    std::string place = options.input;
     if (failure.line > 0) {
-        std::fprintf(err, "life_convert: %s:%ld:%ld: %s\n", options.input.c_str(), failure.line,
-                     failure.column, failure.message.c_str());
-    } else {
-        std::fprintf(err, "life_convert: %s: %s\n", options.input.c_str(), failure.message.c_str());
+        place += ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column);
     }
+    reportProblem(err, place + ": " + failure.message);
     return false;
+}
+
+// What went wrong at each step of writing an OUTPUT file, as life_convert
+// says it; the steps of one kind (writing, flushing, closing) read alike.
+static std::string outputProblem(const WriteOutcome& outcome)
+{
+    if (outcome.failed == WRITE_NOT_REGULAR) {
+        return S_ISDIR(outcome.fileType) ? std::string("is a folder")
+                                         : std::string("is ") + describeFileType(outcome.fileType);
+    }
+    static const struct {
+        WriteStep step;
+        const char* words;
+    } steps[] = {
+        {WRITE_FOLLOW_LINK, "cannot follow the link"},
+        {WRITE_OPEN, "cannot open"},
+        {WRITE_CREATE_TEMPORARY, "cannot create a file beside it"},
+        {WRITE_SET_PERMISSIONS, "cannot set its permissions"},
+        {WRITE_RESERVE, "cannot reserve space"},
+        {WRITE_CUT, "cannot cut it to length"},
+        {WRITE_REPLACE, "cannot replace it"},
+    };
+    const char* words = "cannot write";
+    for (const auto& entry : steps) {
+        if (entry.step == outcome.failed) {
+            words = entry.words;
+        }
+    }
+    return std::string(words) + ": " + std::strerror(outcome.error);
+}
+
+// Writes text to standard output for "-", else to the OUTPUT file with the
+// careful writer; false after the error line.
+static bool writeOutput(const std::string& output, const std::string& text, std::FILE* out,
+                        std::FILE* err)
+{
+    if (output == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+            reportProblem(err,
+                          std::string("standard output: cannot write: ") + std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    const WriteOutcome outcome = writeFileSafely(output.c_str(), text, DEVICES_DIRECT);
+    if (outcome.failed != WRITE_DONE) {
+        reportProblem(err, output + ": " + outputProblem(outcome));
+        return false;
+    }
+    // The file is whole under its name; only the name may not survive a power cut.
+    if (outcome.folderError != 0) {
+        reportProblem(err, output + ": written, but cannot flush its folder: " +
+                               std::strerror(outcome.folderError));
+    }
+    return true;
 }
 
 int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
@@ -278,7 +356,8 @@ int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     Options options;
     std::string problem;
     if (!parseArguments(argc, argv, options, problem)) {
-        std::fprintf(err, "life_convert: %s\n%s\n", problem.c_str(), usageLine);
+        reportProblem(err, problem);
+        std::fprintf(err, "%s\n", usageLine);
         return 2;
     }
     if (options.help) {
@@ -293,13 +372,5 @@ int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     if (!convertInput(options, text, err)) {
         return 1;
     }
-    const bool written = options.output == "-" ? writeStream(out, text, problem)
-                                               : writeFileAtomically(options.output, text, problem);
-    if (!written) {
-        std::fprintf(err, "life_convert: %s: %s\n",
-                     options.output == "-" ? "standard output" : options.output.c_str(),
-                     problem.c_str());
-        return 1;
-    }
-    return 0;
+    return writeOutput(options.output, text, out, err) ? 0 : 1;
 }

@@ -44,14 +44,12 @@ void markMapChanged();
 // set. Called only by initMap.
 void allocateMap();
 
-// Writes the grid to fileName: one line per row, each cell as "0 " or "1 ".
-// A symbolic link is followed to its target, which stays where it is and
-// takes the map; a missing target is created. The map goes into a hidden
-// temporary file beside the target, with the old file's permission bits and
-// owner, and is renamed over it, so the target holds either the old complete
-// map or the new one. When the folder takes no new file but the target is
-// writable, or when the target has other hard links, the target is rewritten
-// in place instead (not safe against a kill part-way). Only a regular file is
-// written. Returns false, with one line on standard error saying what failed,
-// when the map was not saved.
+// Writes the grid to fileName: one line per row, each cell as "0 " or "1 ",
+// through the patterns library's careful writer (safewrite.h): a link is
+// followed to its target where the kernel would follow it, the map goes into
+// a hidden temporary file with the old file's mode and owner and is renamed
+// over the target, or the target is rewritten in place when it has other hard
+// links or its folder takes no new file. Only a regular file is written.
+// Returns false, with one line on standard error saying what failed, when the
+// map was not saved.
 [[nodiscard]] bool writeMap(const char* fileName);

@@ -7,11 +7,15 @@ they need the same builds; each skips when its program is not part of the build.
 """
 
 import os
+import random
+import re
 import resource
 import shutil
 import signal
+import stat
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -29,11 +33,18 @@ CANONICAL_GLIDER = "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n"
 GLIDER = [(0, 1), (1, 2), (2, 0), (2, 1), (2, 2)]
 
 
-def convert(args, cwd, stdin=b"", preexec_fn=None):
+NOBODY = 65534
+# The names the writer gives its temporary files beside "out.rle".
+TEMPORARY = re.compile(r"^\.out\.rle\.[A-Za-z0-9]{6}\.tmp$")
+
+
+def convert(args, cwd, stdin=b"", preexec_fn=None, user=None):
+    """Runs life_convert in cwd; user, a uid, runs it as that user with no other group."""
     if not CONVERT:
         raise unittest.SkipTest("life_convert is not part of this build")
+    as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
     return subprocess.run([CONVERT] + list(args), cwd=cwd, input=stdin, capture_output=True,
-                          timeout=30, preexec_fn=preexec_fn)
+                          timeout=30, preexec_fn=preexec_fn, **as_user)
 
 
 def level_traces(text):
@@ -185,6 +196,228 @@ class CommandLine(unittest.TestCase):
         done = convert(["in"], self.cwd)
         self.assertEqual((done.returncode, done.stderr.decode()),
                          (1, "life_convert: in:2:1: the state \\x00 is not b (dead) or o (live)\n"))
+
+
+class OutputFiles(unittest.TestCase):
+    """What OUTPUT becomes: the file a link names, a hard link, a mode and an owner kept, a
+    read-only file or another user's link in a shared folder refused, a device or a stream
+    written directly, a file size limit reported, and old temporary files cleaned."""
+
+    def setUp(self):
+        self.cwd = harness.temp_dir("convert-out-")
+        self.addCleanup(shutil.rmtree, self.cwd, ignore_errors=True)
+        self.write("glider.rle", GLIDER_RLE)
+
+    def path(self, name):
+        return os.path.join(self.cwd, name)
+
+    def write(self, name, text, mode=0o644):
+        with open(self.path(name), "w", newline="") as f:
+            f.write(text)
+        os.chmod(self.path(name), mode)
+
+    def read(self, name):
+        with open(self.path(name), newline="") as f:
+            return f.read()
+
+    def unprivileged(self):
+        """nobody, owning the folder and what is in it, when root runs the tests (root writes
+        whatever the modes say); None for a user who is not root."""
+        if os.geteuid() != 0:
+            return None
+        os.chmod(self.cwd, 0o755)
+        probe = subprocess.run([CONVERT, "--help"], capture_output=True, user=NOBODY,
+                               group=NOBODY, extra_groups=[], timeout=30)
+        if probe.returncode != 0:
+            self.skipTest("nobody cannot run %s" % CONVERT)
+        for name in [""] + os.listdir(self.cwd):
+            os.lchown(self.path(name), NOBODY, NOBODY)
+        return NOBODY
+
+    def test_links_hard_links_modes_and_owners_are_kept(self):
+        os.mkdir(self.path("maps"))
+        os.symlink("maps/new.rle", self.path("dangling.rle"))
+        self.write("maps/old.rle", "old\n", 0o640)
+        os.symlink("maps/old.rle", self.path("link.rle"))
+        self.write("first.rle", "old\n", 0o600)
+        os.link(self.path("first.rle"), self.path("second.rle"))
+        self.write("theirs.rle", "old\n", 0o604)
+        owner = None
+        if os.geteuid() == 0:
+            owner = NOBODY
+            os.chown(self.path("theirs.rle"), NOBODY, NOBODY)
+        for output in ["dangling.rle", "link.rle", "first.rle", "theirs.rle"]:
+            with self.subTest(output=output):
+                done = convert(["glider.rle", output], self.cwd)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+        # A dangling link gets its target, and every link stays a link.
+        self.assertEqual(os.readlink(self.path("dangling.rle")), "maps/new.rle")
+        self.assertEqual(os.readlink(self.path("link.rle")), "maps/old.rle")
+        expected = {"maps/new.rle": 0o644, "maps/old.rle": 0o640, "first.rle": 0o600,
+                    "second.rle": 0o600, "theirs.rle": 0o604}
+        for name, mode in expected.items():
+            with self.subTest(name=name):
+                self.assertEqual(self.read(name), CANONICAL_GLIDER)
+                self.assertEqual(os.stat(self.path(name)).st_mode & 0o7777, mode)
+        # The hard link holds: one file under both names.
+        self.assertEqual(os.stat(self.path("first.rle")).st_ino,
+                         os.stat(self.path("second.rle")).st_ino)
+        if owner is not None:
+            info = os.stat(self.path("theirs.rle"))
+            self.assertEqual((info.st_uid, info.st_gid), (owner, owner))
+        self.assertEqual(sorted(os.listdir(self.cwd)),
+                         ["dangling.rle", "first.rle", "glider.rle", "link.rle", "maps",
+                          "second.rle", "theirs.rle"])
+
+    def test_a_read_only_file_and_a_read_only_folder(self):
+        self.write("kept.rle", "old\n", 0o444)
+        self.write("inplace.rle", "old, and longer than the glider's RLE, which is cut to "
+                   "its own length\n", 0o640)
+        user = self.unprivileged()
+        done = convert(["glider.rle", "kept.rle"], self.cwd, user=user)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (1, "life_convert: kept.rle: cannot open: Permission denied\n"))
+        self.assertEqual(self.read("kept.rle"), "old\n")
+        # A folder that takes no new file: the writable file is rewritten in place.
+        os.chmod(self.cwd, 0o555)
+        self.addCleanup(os.chmod, self.cwd, 0o755)
+        done = convert(["glider.rle", "inplace.rle"], self.cwd, user=user)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read("inplace.rle"), CANONICAL_GLIDER)
+        self.assertEqual(os.stat(self.path("inplace.rle")).st_mode & 0o7777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "inplace.rle", "kept.rle"])
+
+    def test_the_folder_not_flushed_is_said_and_the_file_is_written(self):
+        self.write("out.rle", "old\n")
+        user = self.unprivileged()
+        os.chmod(self.cwd, 0o333)
+        self.addCleanup(os.chmod, self.cwd, 0o755)
+        done = convert([os.path.join(self.cwd, "glider.rle"), "out.rle"], self.cwd, user=user)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (0, "life_convert: out.rle: written, but cannot flush its folder: "
+                             "Permission denied\n"))
+        os.chmod(self.cwd, 0o755)
+        self.assertEqual(self.read("out.rle"), CANONICAL_GLIDER)
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "out.rle"])
+
+    def test_another_users_link_in_a_shared_folder_is_not_followed(self):
+        # A folder such as /tmp; another user plants out.rle -> the user's notes.
+        if os.geteuid() != 0:
+            self.skipTest("only root can plant a link as another user")
+        self.write("notes.txt", "my notes\n")
+        shared = self.path("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        os.symlink(self.path("notes.txt"), os.path.join(shared, "out.rle"))
+        os.lchown(os.path.join(shared, "out.rle"), NOBODY, NOBODY)
+        done = convert(["glider.rle", "shared/out.rle"], self.cwd)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (1, "life_convert: shared/out.rle: cannot follow the link: Permission "
+                             "denied\n"))
+        self.assertEqual(self.read("notes.txt"), "my notes\n")
+        self.assertEqual(sorted(os.listdir(shared)), ["out.rle"])
+
+    def test_devices_and_standard_output_are_written_directly(self):
+        # The shell's >> keeps what the log held; no temporary file, no rename.
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        script = ('echo keep > log; "$0" --to rle glider.rle /dev/stdout >> log && '
+                  '"$0" glider.rle log.rle >> log.rle')
+        self.write("log.rle", "before\n")
+        done = subprocess.run(["sh", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
+                              timeout=30)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read("log"), "keep\n" + CANONICAL_GLIDER)
+        self.assertEqual(self.read("log.rle"), "before\n" + CANONICAL_GLIDER)
+        done = convert(["--to", "rle", "glider.rle", "/dev/full"], self.cwd)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (1, "life_convert: /dev/full: cannot write: No space left on device\n"))
+        os.mkfifo(self.path("pipe.rle"))
+        done = convert(["glider.rle", "pipe.rle"], self.cwd)
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (1, "life_convert: pipe.rle: is a FIFO\n"))
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "log", "log.rle",
+                                                        "pipe.rle"])
+
+    def test_a_file_size_limit_is_an_error_line_with_the_default_signal(self):
+        # The child keeps SIGXFSZ's default, which would end the program part-way.
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))
+
+        self.write("out.rle", "old\n")
+        os.link(self.path("out.rle"), self.path("other.rle"))
+        for output in ["niveau.txt", "out.rle"]:
+            with self.subTest(output=output):
+                done = convert(["--size", "20", "--to", "niveau", "glider.rle", output], self.cwd,
+                               preexec_fn=limit)
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, "life_convert: %s: cannot write: File too large\n" % output))
+        self.assertEqual(self.read("out.rle"), "old\n")
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "other.rle", "out.rle"])
+
+    def test_old_temporary_files_of_killed_runs_are_removed(self):
+        self.write("out.rle", "old\n")
+        planted = {".out.rle.Ab12Cd.tmp": 120, ".out.rle.Young1.tmp": 5,
+                   "out.rle.tmpAb12Cd": 3600, "out.rle.tmp.12.34": 3600}
+        for name, age in planted.items():
+            self.write(name, "half")
+            then = time.time() - age
+            os.utime(self.path(name), (then, then))
+        done = convert(["glider.rle", "out.rle"], self.cwd)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read("out.rle"), CANONICAL_GLIDER)
+        self.assertEqual(sorted(os.listdir(self.cwd)),
+                         [".out.rle.Young1.tmp", "glider.rle", "out.rle", "out.rle.tmp.12.34",
+                          "out.rle.tmpAb12Cd"])
+
+    def test_kills_leave_the_old_file_or_the_new_one_and_hidden_leftovers(self):
+        # A 4096 level (33 MB, about 0.2 s to write) killed at random moments: the output is
+        # whole, old or new, and only hidden temporary names are left, which the next good
+        # write removes once they are a minute old.
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        self.write("big.rle", "x = 4096, y = 4096\n" + "o$" * 4095 + "o!\n")
+        self.write("out.rle", "old\n")
+        rng = random.Random(4096)
+        for run in range(12):
+            p = subprocess.Popen([CONVERT, "--to", "niveau", "big.rle", "out.rle"], cwd=self.cwd,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, 0.25))
+            p.kill()
+            p.wait()
+            with open(self.path("out.rle"), "rb") as f:
+                start = f.read(8)
+                f.seek(0, os.SEEK_END)
+                size = f.tell()
+            self.assertIn((start, size), [(b"old\n", 4), (b"4096\n1 0", 33554437)],
+                          "run %d" % run)
+            strays = [n for n in os.listdir(self.cwd)
+                      if n not in ("big.rle", "glider.rle", "out.rle") and not TEMPORARY.match(n)]
+            self.assertEqual(strays, [])
+        leftovers = [n for n in os.listdir(self.cwd) if TEMPORARY.match(n)]
+        print("%d temporary files left by the kills" % len(leftovers))
+        for name in leftovers:
+            then = time.time() - 120
+            os.utime(self.path(name), (then, then))
+        done = convert(["glider.rle", "out.rle"], self.cwd)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["big.rle", "glider.rle", "out.rle"])
+
+    def test_names_and_values_echo_only_printable_bytes(self):
+        cases = [
+            (["--to", "\x1b[31mred", "glider.rle"], 2,
+             "life_convert: --to takes rle, cells, map or niveau, not \"?[31mred\"\n" + USAGE),
+            (["in\nput.rle"], 1,
+             "life_convert: in?put.rle: cannot open: No such file or directory\n"),
+            (["glider.rle", "caf\xe9/out.rle"], 1,
+             "life_convert: caf??/out.rle: cannot create a file beside it: No such file or "
+             "directory\n"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                done = convert(args, self.cwd)
+                self.assertEqual((done.returncode, done.stderr.decode()), (status, message))
 
 
 class LevelInBoundedLife(test_bounded.BoundedCase):

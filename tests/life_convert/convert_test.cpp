@@ -378,11 +378,44 @@ TEST_F(RunConvert, AnOutputThatCannotBeWrittenLeavesNothing)
     EXPECT_EQ(run({"@glider.rle", "@out.rle"}), 1);
     EXPECT_EQ(stderrText, "life_convert: " + folder + "out.rle: is a folder\n");
     rmdir((folder + "out.rle").c_str());
+    ASSERT_EQ(mkfifo((folder + "pipe.rle").c_str(), 0644), 0);
+    EXPECT_EQ(run({"@glider.rle", "@pipe.rle"}), 1);
+    EXPECT_EQ(stderrText, "life_convert: " + folder + "pipe.rle: is a FIFO\n");
+    unlink((folder + "pipe.rle").c_str());
     EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
     // A device is written to directly: there is no file to replace.
     EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/null"}), 0) << stderrText;
     EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/full"}), 1);
     EXPECT_EQ(stderrText, "life_convert: /dev/full: cannot write: No space left on device\n");
+}
+
+// Names and values from the command line reach the terminal as printable
+// ASCII only: an escape sequence or a line feed in them shows as '?'.
+TEST_F(RunConvert, MessagesEchoOnlyPrintableBytes)
+{
+    write("glider.rle", gliderRle);
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::string message; // after "life_convert: "
+    } cases[] = {
+        {{"--to", "rle\x1b]0;owned\x07", "@glider.rle"},
+         2,
+         "--to takes rle, cells, map or niveau, not \"rle?]0;owned?\""},
+        {{"--size", "4\r\n5", "--to", "map", "@glider.rle"},
+         2,
+         "--size takes a side from 1 to 4096, not \"4??5\""},
+        {{"@in\nput\x7f.rle"}, 1, folder + "in?put?.rle: cannot open: No such file or directory"},
+        {{"@glider.rle", "@\xc3\xa9t\xc3\xa9/out.rle"},
+         1,
+         folder + "??t??" + "/out.rle: cannot create a file beside it: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(run(c.words), c.status);
+        const std::string usage = c.status == 2 ? std::string(usageLine) + "\n" : "";
+        EXPECT_EQ(stderrText, "life_convert: " + c.message + "\n" + usage);
+    }
 }
 
 TEST_F(RunConvert, AWriteThatFailsPartWayLeavesTheOldFile)

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -855,7 +856,7 @@ class LoadResources : public Render, public ::testing::WithParamInterface<Resour
         Render::TearDown();
         TTF_Quit();
         ASSERT_EQ(chdir(previous), 0);
-        std::system(("rm -rf '" + folder + "'").c_str());
+        std::filesystem::remove_all(folder);
     }
 
     // Makes Res/name as the given kind; a regular one is the repository's file.

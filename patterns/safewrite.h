@@ -1,0 +1,77 @@
+// safewrite.h: the careful writer of a whole file, shared by torus_life's map
+// save and life_convert's output. It says what happened as data (the step
+// that failed and its errno), so that each program words it its own way.
+//
+// What a write does with the path it is given:
+// - A symbolic link (a chain of them) is followed to the file it names, which
+//   stays where it is and takes the bytes; a dangling link gets its target
+//   created. A link is followed only where the kernel's protection of shared
+//   folders allows it: not when it lies in a sticky world-writable folder
+//   (/tmp) and is owned neither by this user nor by the folder's owner.
+// - The bytes go into a hidden temporary file beside the target
+//   (".NAME.XXXXXX.tmp") with the old file's permission bits and, where this
+//   process may set them, its owner and group; it is flushed, renamed over the
+//   target, and the folder is flushed. The target holds the old bytes or the
+//   new ones, whole, whatever happens part-way.
+// - A target with other hard links, or in a folder that takes no new file
+//   while the target can be written, is rewritten in place instead, with the
+//   room reserved and the file size limit checked first (a kill part-way can
+//   leave it short).
+// - Only a regular file that could be opened for writing is written: a
+//   read-only file is refused, and so are directories, FIFOs, sockets and
+//   devices, unless devices are asked for (DEVICES_DIRECT).
+// - Once written, the temporary files of killed writes of the same name are
+//   removed: regular files of that hidden pattern, owned by this user,
+//   untouched for more than a minute. Nothing else is removed.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// The step of a write that failed; WRITE_DONE when the bytes are in place.
+enum WriteStep {
+    WRITE_DONE,
+    WRITE_FOLLOW_LINK,      // a link could not be read, loops, or is not to be followed
+    WRITE_NOT_REGULAR,      // the target is a directory, a FIFO, a socket or a device
+    WRITE_OPEN,             // the target cannot be opened for writing (read-only, say)
+    WRITE_CREATE_TEMPORARY, // no temporary file beside the target
+    WRITE_SET_PERMISSIONS,  // the temporary file cannot take the old permission bits
+    WRITE_RESERVE,          // no room for the new bytes (in place)
+    WRITE_WRITE,            // a write failed, or the file size limit is too small
+    WRITE_CUT,              // the file cannot be cut to its new length (in place)
+    WRITE_FLUSH,            // the bytes cannot be flushed to the disk
+    WRITE_CLOSE,
+    WRITE_REPLACE, // the rename over the target failed
+};
+
+// What the writer does with a target that is not a regular file.
+enum SpecialTargets {
+    SPECIAL_REFUSED, // refused, whatever it is (WRITE_NOT_REGULAR)
+    // Character devices, any path under /dev or /proc, and the file behind one
+    // of the process's standard streams take the bytes directly, with no
+    // temporary file and no rename, so "/dev/stdout" writes where standard
+    // output goes; the other special files are refused.
+    DEVICES_DIRECT,
+};
+
+// How the target was written.
+enum WriteRoute {
+    ROUTE_RENAMED,  // through a temporary file renamed over it
+    ROUTE_IN_PLACE, // rewritten in place
+    ROUTE_DIRECT,   // written straight to a device or a stream
+};
+
+struct WriteOutcome {
+    WriteStep failed = WRITE_DONE;
+    int error = 0;       // the errno of the failed step
+    mode_t fileType = 0; // with WRITE_NOT_REGULAR, the type found (S_IFDIR, S_IFIFO...)
+    int folderError = 0; // written and renamed, but the folder could not be flushed
+    WriteRoute route = ROUTE_RENAMED;
+};
+
+// Writes bytes as the whole content of the file at path, as described above.
+WriteOutcome writeFileSafely(const char* path, const std::string& bytes, SpecialTargets special);
+
+// The kind of a file that is not regular, for messages: "a directory",
+// "a FIFO", "a socket", "a character device", "a block device".
+const char* describeFileType(mode_t fileType);

@@ -1,0 +1,299 @@
+// The careful writer: how it writes in each situation a folder can be in (a
+// rename, in place, or directly), what it refuses, and what it leaves.
+#include "safewrite.h"
+
+#include "write_situations.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const std::string oldBytes = "old\n";
+const std::string newBytes = "the new text\n";
+const std::string longBytes(6000, 'o'); // longer than both, and than a page
+
+std::string stepName(WriteStep step)
+{
+    static const struct {
+        WriteStep step;
+        const char* name;
+    } names[] = {
+        {WRITE_FOLLOW_LINK, "follow link"},
+        {WRITE_NOT_REGULAR, "not regular"},
+        {WRITE_OPEN, "open"},
+        {WRITE_CREATE_TEMPORARY, "create temporary"},
+        {WRITE_SET_PERMISSIONS, "set permissions"},
+        {WRITE_RESERVE, "reserve"},
+        {WRITE_WRITE, "write"},
+        {WRITE_CUT, "cut"},
+        {WRITE_FLUSH, "flush"},
+        {WRITE_CLOSE, "close"},
+        {WRITE_REPLACE, "replace"},
+    };
+    for (const auto& entry : names) {
+        if (entry.step == step) {
+            return entry.name;
+        }
+    }
+    return "step " + std::to_string(step);
+}
+
+// The outcome as one line: the route taken, or the step that failed and why.
+std::string describe(const WriteOutcome& outcome)
+{
+    if (outcome.failed == WRITE_NOT_REGULAR) {
+        return std::string("not regular: ") + describeFileType(outcome.fileType) + "\n";
+    }
+    if (outcome.failed != WRITE_DONE) {
+        return stepName(outcome.failed) + ": " + std::strerror(outcome.error) + "\n";
+    }
+    std::string line = outcome.route == ROUTE_RENAMED    ? "renamed"
+                       : outcome.route == ROUTE_IN_PLACE ? "in place"
+                                                         : "direct";
+    if (outcome.folderError != 0) {
+        line += std::string(", folder not flushed: ") + std::strerror(outcome.folderError);
+    }
+    return line + "\n";
+}
+
+class SafeWrite : public SituationFolder {};
+
+TEST_P(SafeWrite, WritesWhereAndHowTheSituationAllows)
+{
+    const WriteSituation& c = GetParam();
+    prepare(c);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const std::string& bytes = c.diskBytes > 0 ? longBytes : newBytes;
+    const WriteRun run = writeInChild(c, [&c, &bytes] {
+        const WriteOutcome outcome = writeFileSafely(c.path, bytes, c.special);
+        std::fputs(describe(outcome).c_str(), stderr);
+        return outcome.failed == WRITE_DONE;
+    });
+    expectOutcome(c, run, oldBytes, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, SafeWrite,
+    ::testing::Values(
+        WriteSituation{.name = "NewFileIsRenamedIntoPlace",
+                       .report = "renamed\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"}},
+        WriteSituation{.name = "ModeAndOwnerOfTheOldFileAreKept",
+                       .prepare =
+                           [] {
+                               put("map.txt", oldBytes, 0604);
+                               chown("map.txt", nobody, nobody);
+                           },
+                       .report = "renamed\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0604, static_cast<int>(nobody)}},
+                       .listing = {"map.txt"},
+                       .needsRoot = true,
+                       .mask = 077},
+        WriteSituation{.name = "DanglingLinkGetsItsTargetAndStaysALink",
+                       .prepare = [] { symlink("made.txt", "map.txt"); },
+                       .report = "renamed\n",
+                       .files = {{"made.txt", Holds::NewBytes, 0644}},
+                       .links = {{"map.txt", "made.txt"}},
+                       .listing = {"made.txt", "map.txt"}},
+        WriteSituation{
+            .name = "HardLinkIsKeptByWritingInPlace",
+            .prepare =
+                [] {
+                    put("map.txt", oldBytes, 0644);
+                    link("map.txt", "other.txt");
+                },
+            .report = "in place\n",
+            .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
+            .listing = {"map.txt", "other.txt"}},
+        WriteSituation{
+            .name = "InPlaceOverLongerBytesCutsTheRest",
+            .prepare =
+                [] {
+                    put("map.txt", longBytes, 0644);
+                    link("map.txt", "other.txt");
+                },
+            .report = "in place\n",
+            .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
+            .listing = {"map.txt", "other.txt"}},
+        WriteSituation{.name = "ReadOnlyFolderIsWrittenInPlace",
+                       .prepare =
+                           [] {
+                               put("map.txt", longBytes, 0640);
+                               chmod(".", 0555);
+                           },
+                       .report = "in place\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0640}},
+                       .listing = {"map.txt"},
+                       .unprivileged = true},
+        WriteSituation{.name = "ReadOnlyFileIsRefused",
+                       .prepare = [] { put("map.txt", oldBytes, 0444); },
+                       .written = false,
+                       .report = "open: Permission denied\n",
+                       .files = {{"map.txt", Holds::OldBytes, 0444}},
+                       .listing = {"map.txt"},
+                       .unprivileged = true,
+                       .special = DEVICES_DIRECT},
+        WriteSituation{.name = "FolderThatCannotBeFlushedIsTold",
+                       .prepare =
+                           [] {
+                               put("map.txt", oldBytes, 0644);
+                               chmod(".", 0333);
+                           },
+                       .report = "renamed, folder not flushed: Permission denied\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .unprivileged = true},
+        WriteSituation{.name = "FileSizeLimitLeavesNothing",
+                       .prepare = [] { put("map.txt", oldBytes, 0644); },
+                       .written = false,
+                       .report = "write: File too large\n",
+                       .files = {{"map.txt", Holds::OldBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .sizeLimit = 5},
+        WriteSituation{
+            .name = "FileSizeLimitInPlaceIsCheckedFirst",
+            .prepare =
+                [] {
+                    put("map.txt", oldBytes, 0644);
+                    link("map.txt", "other.txt");
+                },
+            .written = false,
+            .report = "write: File too large\n",
+            .files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}},
+            .listing = {"map.txt", "other.txt"},
+            .sizeLimit = 5},
+        WriteSituation{
+            .name = "FullDiskInPlaceIsReservedFirst",
+            .prepare =
+                [] {
+                    put("map.txt", oldBytes, 0644);
+                    link("map.txt", "other.txt");
+                    fillDisk(0);
+                },
+            .written = false,
+            .report = "reserve: No space left on device\n",
+            .files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}},
+            .listing = {"filler", "map.txt", "other.txt"},
+            .diskBytes = smallDiskBytes},
+        // The kernel's rule for sticky world-writable folders, in both modes.
+        WriteSituation{.name = "AnotherUsersLinkInASharedFolderIsRefused",
+                       .prepare = [] { plantSharedLink(oldBytes, nobody, 0); },
+                       .path = "shared/map.txt",
+                       .written = false,
+                       .report = "follow link: Permission denied\n",
+                       .files = {{"notes.txt", Holds::OldBytes, 0644}},
+                       .links = {{"shared/map.txt", "../notes.txt"}},
+                       .listing = {"notes.txt", "shared", "shared/map.txt"},
+                       .needsRoot = true,
+                       .special = DEVICES_DIRECT},
+        WriteSituation{.name = "FolderOwnersLinkInASharedFolderIsFollowed",
+                       .prepare = [] { plantSharedLink(oldBytes, nobody, nobody); },
+                       .path = "shared/map.txt",
+                       .report = "renamed\n",
+                       .files = {{"notes.txt", Holds::NewBytes, 0644}},
+                       .links = {{"shared/map.txt", "../notes.txt"}},
+                       .listing = {"notes.txt", "shared", "shared/map.txt"},
+                       .needsRoot = true},
+        WriteSituation{.name = "AnotherUsersLinkInAFolderThatIsNotStickyIsFollowed",
+                       .prepare =
+                           [] {
+                               plantSharedLink(oldBytes, nobody, 0);
+                               chmod("shared", 0777);
+                           },
+                       .path = "shared/map.txt",
+                       .report = "renamed\n",
+                       .files = {{"notes.txt", Holds::NewBytes, 0644}},
+                       .links = {{"shared/map.txt", "../notes.txt"}},
+                       .listing = {"notes.txt", "shared", "shared/map.txt"},
+                       .needsRoot = true},
+        // Special files: refused by default; with DEVICES_DIRECT a device
+        // takes the bytes and the others are still refused.
+        WriteSituation{.name = "DeviceIsRefusedByDefault",
+                       .prepare = [] { symlink("/dev/null", "map.txt"); },
+                       .written = false,
+                       .report = "not regular: a character device\n",
+                       .links = {{"map.txt", "/dev/null"}},
+                       .listing = {"map.txt"}},
+        WriteSituation{.name = "LinkToADeviceIsWrittenDirectly",
+                       .prepare = [] { symlink("/dev/null", "map.txt"); },
+                       .report = "direct\n",
+                       .links = {{"map.txt", "/dev/null"}},
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT},
+        WriteSituation{.name = "FullDeviceFails",
+                       .path = "/dev/full",
+                       .written = false,
+                       .report = "write: No space left on device\n",
+                       .special = DEVICES_DIRECT},
+        WriteSituation{.name = "FifoIsRefusedEvenWithDevices",
+                       .prepare = [] { mkfifo("map.txt", 0644); },
+                       .written = false,
+                       .report = "not regular: a FIFO\n",
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT},
+        WriteSituation{.name = "DirectoryIsRefused",
+                       .prepare = [] { mkdir("map.txt", 0755); },
+                       .written = false,
+                       .report = "not regular: a directory\n",
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT},
+        // Standard output appends to a log: /dev/stdout, or the log's own
+        // name, adds to it instead of replacing it.
+        WriteSituation{.name = "DevStdoutAppendsWhereStandardOutputGoes",
+                       .prepare = [] { put("log", oldBytes, 0644); },
+                       .path = "/dev/stdout",
+                       .report = "direct\n",
+                       .files = {{"log", Holds::OldThenNewBytes, 0644}},
+                       .listing = {"log"},
+                       .special = DEVICES_DIRECT,
+                       .stdoutAppendsTo = "log"},
+        WriteSituation{.name = "FileOfStandardOutputIsWrittenThroughIt",
+                       .prepare = [] { put("log", oldBytes, 0644); },
+                       .path = "log",
+                       .report = "direct\n",
+                       .files = {{"log", Holds::OldThenNewBytes, 0644}},
+                       .listing = {"log"},
+                       .special = DEVICES_DIRECT,
+                       .stdoutAppendsTo = "log"},
+        // Without DEVICES_DIRECT the same file is replaced as any other.
+        WriteSituation{.name = "FileOfStandardOutputIsReplacedByDefault",
+                       .prepare = [] { put("log", oldBytes, 0644); },
+                       .path = "log",
+                       .report = "renamed\n",
+                       .files = {{"log", Holds::NewBytes, 0644}},
+                       .listing = {"log"},
+                       .stdoutAppendsTo = "log"},
+        // Only the writer's own hidden names go, old, regular and this user's.
+        WriteSituation{.name = "OnlyOldHiddenTemporaryFilesAreRemoved",
+                       .prepare =
+                           [] {
+                               put("out.rle", oldBytes, 0644);
+                               const char* kept[] = {".out.rle.Young1.tmp", "out.rle.tmpAb12Cd",
+                                                     "out.rle.tmp.12.34", ".out.rle.Ab-12C.tmp",
+                                                     ".other.rle.Ab12Cd.tmp"};
+                               for (const char* name : kept) {
+                                   put(name, "half", 0644);
+                                   ageBy(name, 3600);
+                               }
+                               ageBy(".out.rle.Young1.tmp", 5);
+                               put(".out.rle.Ab12Cd.tmp", "half", 0644);
+                               ageBy(".out.rle.Ab12Cd.tmp", 61 + 60);
+                               mkdir(".out.rle.Folder.tmp", 0755);
+                               ageBy(".out.rle.Folder.tmp", 3600);
+                           },
+                       .path = "out.rle",
+                       .report = "renamed\n",
+                       .files = {{"out.rle", Holds::NewBytes, 0644}},
+                       .listing = {".other.rle.Ab12Cd.tmp", ".out.rle.Ab-12C.tmp",
+                                   ".out.rle.Folder.tmp", ".out.rle.Young1.tmp", "out.rle",
+                                   "out.rle.tmp.12.34", "out.rle.tmpAb12Cd"},
+                       .special = DEVICES_DIRECT}),
+    situationName);
+
+} // namespace
