@@ -21,18 +21,58 @@ SDL_Rect rect;
 // The three colours a square can take, in the order of the batches below: the
 // background (also the grid and the margins), a dead cell, a live cell. The
 // alpha of 0 draws opaque under the renderer's default blend mode.
-enum Couleur { FOND, BLANC, NOIR, NB_COULEURS };
-static const SDL_Color couleurs[NB_COULEURS] = {{0, 16, 158, 0}, {255, 255, 255, 0}, {0, 0, 0, 0}};
+enum Couleur { fond, blanc, noir, nbCouleurs };
+static const SDL_Color couleurs[nbCouleurs] = {{0, 16, 158, 0}, {255, 255, 255, 0}, {0, 0, 0, 0}};
 
 // The squares of one frame, one batch per colour, kept from frame to frame so
 // that a redraw allocates nothing once they have grown.
-static std::vector<SDL_Rect> carres[NB_COULEURS];
+static std::vector<SDL_Rect> carres[nbCouleurs];
+
+bool piloteInvisibleNonDemande(const char* pilote, const char* demande)
+{
+    if (pilote == nullptr ||
+        (SDL_strcasecmp(pilote, "offscreen") != 0 && SDL_strcasecmp(pilote, "dummy") != 0)) {
+        return false;
+    }
+    // SDL_VIDEODRIVER may name several drivers, separated by commas.
+    const std::string noms = demande == nullptr ? "" : demande;
+    for (size_t debut = 0; debut <= noms.size();) {
+        size_t fin = noms.find(',', debut);
+        if (fin == std::string::npos) {
+            fin = noms.size();
+        }
+        if (SDL_strcasecmp(noms.substr(debut, fin - debut).c_str(), pilote) == 0) {
+            return false;
+        }
+        debut = fin + 1;
+    }
+    return true;
+}
+
+// The value of an environment variable for the message, or "non défini".
+static std::string valeurEnvironnement(const char* nom)
+{
+    const char* valeur = SDL_getenv(nom);
+    return valeur == nullptr ? "non défini" : "\"" + texteCite(valeur) + "\"";
+}
 
 void initSDL2()
 {
     SDL_Init(SDL_INIT_VIDEO);
-    window = SDL_CreateWindow("Jeu de la vie : monde délimité", SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+    const char* pilote = SDL_GetCurrentVideoDriver();
+    if (piloteInvisibleNonDemande(pilote, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        // No display to show a window on: SDL fell back by itself to a driver
+        // whose windows nobody sees. That is a failed window, said as such;
+        // the program carries on without a picture until it is told to quit
+        // (Ctrl+C or SIGTERM, which SDL turns into the quit event).
+        SDL_SetError("aucun écran trouvé (DISPLAY %s, WAYLAND_DISPLAY %s) : SDL n'a que son "
+                     "pilote vidéo « %s », qui n'affiche rien ; Ctrl+C pour quitter",
+                     valeurEnvironnement("DISPLAY").c_str(),
+                     valeurEnvironnement("WAYLAND_DISPLAY").c_str(), pilote);
+    } else {
+        window = SDL_CreateWindow("Jeu de la vie : monde délimité", SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+    }
     if (window == nullptr) {
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());
     }
@@ -140,7 +180,7 @@ static void couleursDesCarres(const std::vector<int>& monde, int n, int colonnes
     if (cellulesAutres == 0) {
         for (int x = 0; x < colonnes; ++x) {
             for (int y = 0; y < lignes; ++y) {
-                couleursVues[i++] = cellules[static_cast<size_t>(x) * n + y] == 0 ? BLANC : NOIR;
+                couleursVues[i++] = cellules[static_cast<size_t>(x) * n + y] == 0 ? blanc : noir;
             }
         }
         return;
@@ -148,14 +188,14 @@ static void couleursDesCarres(const std::vector<int>& monde, int n, int colonnes
     // A value other than 0 and 1 takes the colour of the square before it in
     // column order, seen or not, so every seen column is walked whole; the
     // columns past the window's edge come after every seen square.
-    Couleur couleur = FOND;
+    Couleur couleur = fond;
     for (int x = 0; x < colonnes; ++x) {
         for (int y = 0; y < n; ++y) {
             const int valeur = cellules[static_cast<size_t>(x) * n + y];
             if (valeur == 0) {
-                couleur = BLANC;
+                couleur = blanc;
             } else if (valeur == 1) {
-                couleur = NOIR;
+                couleur = noir;
             }
             if (y < lignes) {
                 couleursVues[i++] = couleur;
@@ -177,7 +217,7 @@ void afficheMonde(const std::vector<int>& monde)
     const int lignes = cellulesVisibles(n, hauteur);
     signaleValeursAutres();
     if (colonnes == 0 || lignes == 0) {
-        efface(FOND);
+        efface(fond);
         return;
     }
     couleursDesCarres(monde, n, colonnes, lignes);
@@ -187,7 +227,7 @@ void afficheMonde(const std::vector<int>& monde)
     // background's bands right of and below the seen squares are filled, then
     // each run of black (or background) squares down a column as one
     // rectangle, then the 2-pixel strips of the grid between the squares.
-    efface(BLANC);
+    efface(blanc);
     for (std::vector<SDL_Rect>& lot : carres) {
         lot.clear();
     }
@@ -196,10 +236,10 @@ void afficheMonde(const std::vector<int>& monde)
     const int droite = colonnes * pas - 2; // past the last seen square's right edge
     const int bas = lignes * pas - 2;
     if (droite < largeur) {
-        ajouteRectangle(droite, 0, largeur - droite, hauteur, FOND);
+        ajouteRectangle(droite, 0, largeur - droite, hauteur, fond);
     }
     if (bas < hauteur) {
-        ajouteRectangle(0, bas, droite, hauteur - bas, FOND);
+        ajouteRectangle(0, bas, droite, hauteur - bas, fond);
     }
     for (int x = 0; x < colonnes; ++x) {
         const Couleur* colonne = couleursVues.data() + static_cast<size_t>(x) * lignes;
@@ -208,20 +248,20 @@ void afficheMonde(const std::vector<int>& monde)
             while (fin < lignes && colonne[fin] == colonne[y]) {
                 ++fin;
             }
-            if (colonne[y] != BLANC) {
+            if (colonne[y] != blanc) {
                 ajouteRectangle(x * pas, y * pas, cote, (fin - y) * pas - 2, colonne[y]);
             }
             y = fin;
         }
     }
     for (int x = 0; x + 1 < colonnes; ++x) {
-        ajouteRectangle(x * pas + cote, 0, 2, bas, FOND);
+        ajouteRectangle(x * pas + cote, 0, 2, bas, fond);
     }
     for (int y = 0; y + 1 < lignes; ++y) {
-        ajouteRectangle(0, y * pas + cote, droite, 2, FOND);
+        ajouteRectangle(0, y * pas + cote, droite, 2, fond);
     }
 
-    for (const Couleur c : {NOIR, FOND}) {
+    for (const Couleur c : {noir, fond}) {
         if (!carres[c].empty()) {
             prendCouleur(c);
             SDL_RenderFillRects(renderer, carres[c].data(), static_cast<int>(carres[c].size()));
@@ -278,15 +318,32 @@ void traiteEvenement(const SDL_Event& e, std::vector<int>& monde)
     }
 }
 
+bool evenementLong(const SDL_Event& e)
+{
+    if (e.type == SDL_KEYDOWN) {
+        return e.key.keysym.sym == SDLK_c || e.key.keysym.sym == SDLK_RIGHT;
+    }
+    return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+}
+
+// True when an event is queued and it is quick to handle.
+static bool suiviDUnEvenementRapide()
+{
+    SDL_Event suivant;
+    return SDL_PeepEvents(&suivant, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+           !evenementLong(suivant);
+}
+
 void videFileEvenements(std::vector<int>& monde)
 {
     while (SDL_PollEvent(&event) != 0) {
         traiteEvenement(event, monde);
-        // With more events already queued, the frame of this one would be
+        // With a quick event already queued, the frame of this one would be
         // covered by the next before anyone could see it: it is left out, all
         // but its report lines, so a burst of mouse motion costs no redraws
-        // and a click behind it is handled at once.
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        // and a click behind it is handled at once. Before an event that may
+        // take long, the frame is drawn: it stays on screen meanwhile.
+        if (suiviDUnEvenementRapide()) {
             signaleValeursAutres();
         } else {
             afficherEcran(monde);

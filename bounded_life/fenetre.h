@@ -1,7 +1,7 @@
 // fenetre.h: everything of bounded_life that touches SDL: start-up and
 // shutdown, the picture of the world, the action for one event and the
-// single-threaded event loop that redraws after every event (drawing only the
-// frames that can be seen).
+// single-threaded event loop that redraws after every event (leaving out the
+// frames that a quick event behind them covers at once).
 #pragma once
 
 #include <SDL.h>
@@ -25,8 +25,15 @@ extern SDL_Rect rect;
 
 // Starts SDL video and opens the resizable, centred width by height window
 // and its accelerated renderer. A failure prints "Erreur d'initialisation de
-// la SDL : ..." on stderr and start-up goes on without it.
+// la SDL : ..." on stderr and start-up goes on without it. A video driver that
+// shows nothing, taken by SDL by itself for want of a display
+// (piloteInvisibleNonDemande), counts as a failed window, with the reason.
 void initSDL2();
+
+// True when the video driver pilote shows nothing ("offscreen", "dummy") and
+// demande, the SDL_VIDEODRIVER asked for (null when unset; it may list several
+// names, separated by commas), does not name it.
+bool piloteInvisibleNonDemande(const char* pilote, const char* demande);
 
 // Releases the renderer, then the window, then SDL.
 void destroySDL2();
@@ -51,10 +58,15 @@ void afficheMonde(const std::vector<int>& monde);
 // other, and every mouse button (toggle). Other events do nothing.
 void traiteEvenement(const SDL_Event& e, std::vector<int>& monde);
 
+// True for the events whose handling can take long: the keys c (a level
+// load) and Right (a step), and a change of the window's size.
+bool evenementLong(const SDL_Event& e);
+
 // One drain of SDL's queue: each event is handled, then the window redrawn.
-// A redraw with more events already queued behind it is not drawn (nobody
-// could see it) but prints its report lines all the same, so the trace is the
-// one of a redraw after every event and the last picture the same.
+// A redraw with a quick event (not evenementLong) already queued behind it is
+// not drawn (nobody could see it) but prints its report lines all the same,
+// so the trace is the one of a redraw after every event and the last picture
+// the same. Before a long event the frame is drawn, and shows while it runs.
 void videFileEvenements(std::vector<int>& monde);
 
 // While running: one drain, then wait 10 ms.

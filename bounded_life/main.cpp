@@ -2,6 +2,7 @@
 // optional size, makes the world, opens the window and runs the event loop.
 #include "fenetre.h"
 #include "monde.h"
+#include "niveau.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
         if (taille < tailleMinimale || taille > tailleMaximale) {
             std::fprintf(stderr,
                          "Taille du monde refusée : \"%s\" n'est pas un entier de %d à %d.\n",
-                         argv[1], tailleMinimale, tailleMaximale);
+                         texteCite(argv[1]).c_str(), tailleMinimale, tailleMaximale);
             std::fprintf(stderr,
                          "Usage : bounded_life [N]   (N : nombre de cellules par côté, de %d à "
                          "%d)\n",

@@ -1,7 +1,8 @@
 // monde.h: the bounded world of bounded_life: its size, its cell block and the
 // operations on it (clearing, toggling under a click, neighbour sums, one
 // generation). Outside the N by N square every position counts as dead.
-// No SDL here; nothing in this module draws or reads input.
+// No SDL here; nothing in this module draws or reads input. The step and its
+// kernels are in etape.cpp, the rest in monde.cpp.
 #pragma once
 
 #include <vector>
@@ -15,10 +16,11 @@ extern int taille_monde_delimitee;
 // 2-pixel strip of grid to its right and below it.
 extern int tailleAffichage;
 
-// Number of cells of the N by N world holding a value other than 0 and 1. Kept
-// by allocationMonde, initMonde, changeCellule and chargeNiveauFichier; a step
-// keeps such values as they are. Code that writes cells itself sets it again
-// from compteCellulesAutres.
+// Number of cells of the N by N world holding a value other than 0 and 1. The
+// world is written only through the functions below, which keep it
+// (allocationMonde, initMonde, changeCellule, ecritCellule, placeValeurs; a
+// step keeps such values as they are). A debug build checks it against a walk
+// before every step.
 extern long long cellulesAutres;
 
 // Whether the step runs its AVX2 kernel: true at start where the processor
@@ -39,6 +41,10 @@ extern const int survie[9];
 // memory cannot be had, prints a message on stderr and ends with status 1.
 std::vector<int> allocationMonde(int capacite);
 
+// A block of that many cells, all 0, or the end of the program as above: the
+// world and the step's scratch cannot do without theirs.
+std::vector<int> blocDeCellules(long long cellules);
+
 // The number of cells of the N by N world holding a value other than 0 and 1,
 // by a walk over all of them.
 long long compteCellulesAutres(const std::vector<int>& monde);
@@ -53,6 +59,15 @@ void initMonde(std::vector<int>& monde);
 // anything else 0. The whole 30-pixel pitch belongs to its cell; a position
 // off the N*30 square (negative included) changes nothing.
 void changeCellule(std::vector<int>& monde, int clic_x, int clic_y);
+
+// Sets cell (x, y) of the N by N world to valeur.
+void ecritCellule(std::vector<int>& monde, int x, int y, int valeur);
+
+// Sets the size to taille (2..K) and stores the values in row order: value k
+// goes to cell (k mod taille, k div taille), at most taille*taille of them.
+// The cells past the last value keep what the block holds under the new
+// stride.
+void placeValeurs(std::vector<int>& monde, int taille, const std::vector<int>& valeurs);
 
 // Sum of the values of the in-world neighbours of cell (cel_x, cel_y), the
 // cell itself not included. Values are added, not counted; the sum is exact and

@@ -1,5 +1,6 @@
-// niveau.cpp: reads a level file whole, checks it, then applies it to the
-// world with its trace lines; a refused level leaves the world as it was.
+// niveau.cpp: reads a level file whole, checks it, then prints its trace lines
+// and hands its values to the world; a refused level leaves the world as it
+// was.
 #include "niveau.h"
 
 #include "monde.h"
@@ -14,12 +15,26 @@
 #include <unistd.h>
 
 // What reading one token gave.
-enum Lecture { ENTIER_LU, FIN_DU_FICHIER, PAS_UN_ENTIER, HORS_32_BITS, ERREUR_LECTURE };
+enum Lecture { entierLu, finDuFichier, pasUnEntier, hors32Bits, erreurLecture };
 
 // Longest piece of a bad token quoted in a message.
 static const size_t longueurCitee = 40;
 
-// Reads the next white-space separated token of fichier. ENTIER_LU puts it in
+char octetCite(unsigned char octet)
+{
+    return octet < 0x20 || octet > 0x7e ? '?' : static_cast<char>(octet);
+}
+
+std::string texteCite(const char* texte)
+{
+    std::string cite;
+    for (const char* p = texte; *p != '\0'; ++p) {
+        cite.push_back(octetCite(static_cast<unsigned char>(*p)));
+    }
+    return cite;
+}
+
+// Reads the next white-space separated token of fichier. entierLu puts it in
 // valeur; for the other results jeton holds the start of the token, for the
 // message. A token is an integer when it is an optional sign then decimal
 // digits and nothing else, as "%d" writes it.
@@ -30,7 +45,7 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
         car = std::getc(fichier);
     }
     if (car == EOF) {
-        return std::ferror(fichier) ? ERREUR_LECTURE : FIN_DU_FICHIER;
+        return std::ferror(fichier) ? erreurLecture : finDuFichier;
     }
     jeton.clear();
     bool negatif = false;
@@ -40,9 +55,7 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
     for (size_t position = 0; car != EOF && !std::isspace(static_cast<unsigned char>(car));
          ++position) {
         if (jeton.size() < longueurCitee) {
-            // Only printable ASCII is quoted as it is: a NUL would cut the message
-            // short, and a byte from 0x80 up would make it invalid UTF-8.
-            jeton.push_back(car < 0x20 || car > 0x7e ? '?' : static_cast<char>(car));
+            jeton.push_back(octetCite(static_cast<unsigned char>(car)));
         } else if (jeton.size() == longueurCitee) {
             jeton += "...";
         }
@@ -60,25 +73,25 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
         car = std::getc(fichier);
     }
     if (std::ferror(fichier)) {
-        return ERREUR_LECTURE;
+        return erreurLecture;
     }
     if (!chiffresSeuls || chiffres == 0) {
-        return PAS_UN_ENTIER;
+        return pasUnEntier;
     }
     if (absolu > (negatif ? 2147483648LL : 2147483647LL)) {
-        return HORS_32_BITS;
+        return hors32Bits;
     }
     valeur = static_cast<int>(negatif ? -absolu : absolu);
-    return ENTIER_LU;
+    return entierLu;
 }
 
 // The stderr line for a token that could not be taken.
 static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::string& jeton)
 {
-    if (lecture == PAS_UN_ENTIER) {
+    if (lecture == pasUnEntier) {
         std::fprintf(stderr, "Niveau \"%s\" refusé : \"%s\" n'est pas un entier.\n", nom_fichier,
                      jeton.c_str());
-    } else if (lecture == HORS_32_BITS) {
+    } else if (lecture == hors32Bits) {
         std::fprintf(stderr, "Niveau \"%s\" refusé : %s ne tient pas sur 32 bits.\n", nom_fichier,
                      jeton.c_str());
     } else {
@@ -93,16 +106,16 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
 {
     std::string jeton;
     Lecture lecture = lireEntier(fichier, taille, jeton);
-    vide = lecture == FIN_DU_FICHIER;
+    vide = lecture == finDuFichier;
     if (vide) {
         return true;
     }
-    if (lecture == ERREUR_LECTURE) {
+    if (lecture == erreurLecture) {
         // Opened but unreadable from the start: the same as a file that cannot be
         // opened, silently nothing.
         return false;
     }
-    if (lecture != ENTIER_LU) {
+    if (lecture != entierLu) {
         refuseJeton(nom_fichier, lecture, jeton);
         return false;
     }
@@ -121,10 +134,10 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
     int valeur = 0;
     while (valeurs.size() < cellules) {
         lecture = lireEntier(fichier, valeur, jeton);
-        if (lecture == FIN_DU_FICHIER) {
+        if (lecture == finDuFichier) {
             break;
         }
-        if (lecture != ENTIER_LU) {
+        if (lecture != entierLu) {
             refuseJeton(nom_fichier, lecture, jeton);
             return false;
         }
@@ -185,12 +198,12 @@ static void ecritEcho(std::string& echo)
     echo.clear();
 }
 
-// Stores the values of an accepted level of the given size in row order, with
-// one trace line per value read (the size first, none after the last cell of
-// a complete level), and sets the count of other values. The trace lines go
-// out in blocks of about a megabyte and are flushed at the end, so a large
-// level costs a few system calls instead of one a line.
-static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vector<int>& monde)
+// Prints the trace of an accepted level of the given size: one line per value
+// read (the size first, none after the last cell of a complete level), each
+// with the row and the column of the next cell to fill. The lines go out in
+// blocks of about a megabyte and are flushed at the end, so a large level
+// costs a few system calls instead of one a line.
+static void afficheEcho(int taille, const std::vector<int>& valeurs)
 {
     const size_t tailleBloc = 1 << 20;
     std::string echo;
@@ -199,7 +212,6 @@ static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vec
     int colonne = 0;
     ajouteLigneEcho(echo, taille, ligne, colonne);
     for (const int valeur : valeurs) {
-        monde[static_cast<size_t>(colonne) * taille + ligne] = valeur;
         ++colonne;
         if (colonne == taille) {
             ++ligne;
@@ -215,10 +227,6 @@ static void appliqueNiveau(int taille, const std::vector<int>& valeurs, std::vec
     }
     ecritEcho(echo);
     std::fflush(stdout);
-    // Cells the file did not reach keep what the block holds under the new
-    // stride, so the count comes from a walk over the world, far cheaper than
-    // the trace of its values.
-    cellulesAutres = compteCellulesAutres(monde);
 }
 
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
@@ -237,6 +245,6 @@ void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
         return;
     }
 
-    taille_monde_delimitee = taille;
-    appliqueNiveau(taille, valeurs, monde);
+    afficheEcho(taille, valeurs);
+    placeValeurs(monde, taille, valeurs);
 }

@@ -3,6 +3,7 @@
 // by row from the top, each row from the left. No SDL here.
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Reads the level nom_fichier into monde and sets taille_monde_delimitee to S.
@@ -19,3 +20,11 @@
 // the problem, with every byte of a quoted token outside printable ASCII shown
 // as '?'.
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde);
+
+// The byte as a message quotes it: itself when it is printable ASCII (0x20 to
+// 0x7E), '?' otherwise, so that a quoted text can neither cut a line, nor
+// drive a terminal, nor be invalid UTF-8.
+char octetCite(unsigned char octet);
+
+// The text with every byte as octetCite gives it.
+std::string texteCite(const char* texte);

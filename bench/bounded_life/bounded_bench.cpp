@@ -3,10 +3,12 @@
 //
 // Step (reglesEvolutions) on a random 0/1 world of N = 20, 500 and 2048 cells
 // per side, on the AVX2 kernel where the processor has it and on the baseline
-// one; "per_cell" is the cost of one cell for one generation. Plancher is the
-// memory floor beside it: every cell read and written once. They need no
-// display; run them on one core:
-//   taskset -c 2 build/bench/bounded_life/bounded_bench --benchmark_filter='Etape|Plancher'
+// one; "per_cell" is the cost of one cell for one generation, "floor" the
+// memory floor taken right after on the same world (every cell read and
+// written once, on the widest vectors the processor has) and "vs_floor" their
+// ratio. They need no display; run them on one core, with repetitions:
+//   taskset -c 2 build/bench/bounded_life/bounded_bench --benchmark_filter=Etape
+//       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Redraw (afficherEcran: clear, squares, present) of a random 0/1 world of
 // N = 20 to 4096 in the program's 700 by 700 window on SDL's OpenGL renderer
 // (Mesa's llvmpipe where there is no GPU). It needs an X display:
@@ -23,6 +25,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,10 +42,93 @@ static std::vector<int> mondeAuHasard(int n)
     taille_monde_delimitee = n;
     std::vector<int> monde = allocationMonde(n);
     std::mt19937 alea(12345);
-    for (int& cellule : monde) {
-        cellule = static_cast<int>(alea() & 1);
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            ecritCellule(monde, x, y, static_cast<int>(alea() & 1));
+        }
     }
     return monde;
+}
+
+// ---- the memory floor: every cell read and written once, in place and in
+// order, with nothing else done, on the widest vectors the processor has
+// (chosen at run time, as the step chooses its kernel). Flipping keeps the
+// cells 0 or 1.
+
+typedef int Quatre __attribute__((vector_size(16)));
+typedef int Huit __attribute__((vector_size(32)));
+typedef int Seize __attribute__((vector_size(64)));
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <typename V>
+static inline __attribute__((always_inline)) void basculeTout(int* p, size_t total)
+{
+    constexpr size_t voies = sizeof(V) / sizeof(int);
+    size_t i = 0;
+    for (; i + voies <= total; i += voies) {
+        V v;
+        std::memcpy(&v, p + i, sizeof v);
+        v ^= 1;
+        std::memcpy(p + i, &v, sizeof v);
+    }
+    for (; i < total; ++i) {
+        p[i] ^= 1;
+    }
+}
+
+static void plancherBase(int* p, size_t total)
+{
+    basculeTout<Quatre>(p, total);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) static void plancherAvx2(int* p, size_t total)
+{
+    basculeTout<Huit>(p, total);
+}
+
+__attribute__((target("avx512f"))) static void plancherAvx512(int* p, size_t total)
+{
+    basculeTout<Seize>(p, total);
+}
+#endif
+
+struct Plancher {
+    void (*passe)(int*, size_t);
+    const char* nom;
+};
+
+static Plancher plancherDuProcesseur()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") != 0) {
+        return {plancherAvx512, "avx512"};
+    }
+    if (__builtin_cpu_supports("avx2") != 0) {
+        return {plancherAvx2, "avx2"};
+    }
+#endif
+    return {plancherBase, "sse2"};
+}
+
+static const Plancher plancher = plancherDuProcesseur();
+
+// Seconds per cell of the floor on the world, over as many passes as the step
+// ran (at least 64, after two to warm the caches).
+static double plancherParCellule(std::vector<int>& monde, int64_t passes)
+{
+    passes = std::max<int64_t>(passes, 64);
+    const size_t total = static_cast<size_t>(taille_monde_delimitee) * taille_monde_delimitee;
+    plancher.passe(monde.data(), total);
+    plancher.passe(monde.data(), total);
+    const auto debut = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < passes; ++i) {
+        plancher.passe(monde.data(), total);
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
+    return duree.count() / static_cast<double>(passes) / static_cast<double>(total);
 }
 
 // Cost of one cell for one generation, shown as seconds per cell: 950ps is
@@ -55,6 +142,29 @@ static void parCellule(benchmark::State& state, int n)
         cellules, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Steps the world as many times as the state asks, then sets per_cell, and
+// floor and vs_floor (the step's time over the floor's) from the floor taken
+// right after on the same world, so that both see the same machine.
+static void etapesContrePlancher(benchmark::State& state, std::vector<int>& monde)
+{
+    const int n = taille_monde_delimitee;
+    const auto debut = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        reglesEvolutions(monde);
+        benchmark::DoNotOptimize(monde.data());
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
+    parCellule(state, n);
+    const double cellules = static_cast<double>(n) * n;
+    const double etape = duree.count() / static_cast<double>(state.iterations()) / cellules;
+    // The floor turns 0 and 1 into each other and a 2 into a 3: the count of
+    // other values still holds.
+    const double sol = plancherParCellule(monde, state.iterations());
+    state.counters["floor"] = sol;
+    state.counters["vs_floor"] = etape / sol;
+}
+
 // The step on the kernel the processor's AVX2 allows (range(1) = 1) or on the
 // baseline kernel (range(1) = 0).
 static void Etape(benchmark::State& state)
@@ -62,15 +172,10 @@ static void Etape(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     const bool garde = etapeAvx2;
     etapeAvx2 = etapeAvx2 && state.range(1) != 0;
-    state.SetLabel(etapeAvx2 ? "avx2" : "baseline");
+    state.SetLabel(std::string(etapeAvx2 ? "avx2" : "baseline") + ", floor " + plancher.nom);
     std::vector<int> monde = mondeAuHasard(n);
-    for (auto _ : state) {
-        reglesEvolutions(monde);
-        benchmark::DoNotOptimize(monde.data());
-        benchmark::ClobberMemory();
-    }
+    etapesContrePlancher(state, monde);
     etapeAvx2 = garde;
-    parCellule(state, n);
 }
 BENCHMARK(Etape)
     ->ArgsProduct({{20, 500, 2048}, {1, 0}})
@@ -85,49 +190,18 @@ static void EtapeAvecAutres(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     std::vector<int> monde = mondeAuHasard(n);
     std::mt19937 alea(54321);
-    for (int& cellule : monde) {
-        if (alea() % 1000 == 0) {
-            cellule = 2;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (alea() % 1000 == 0) {
+                ecritCellule(monde, x, y, 2);
+            }
         }
     }
-    cellulesAutres = compteCellulesAutres(monde);
-    for (auto _ : state) {
-        reglesEvolutions(monde);
-        benchmark::DoNotOptimize(monde.data());
-        benchmark::ClobberMemory();
-    }
-    cellulesAutres = 0;
-    parCellule(state, n);
+    state.SetLabel(std::string(etapeAvx2 ? "avx2" : "baseline") + ", floor " + plancher.nom);
+    etapesContrePlancher(state, monde);
+    initMonde(monde);
 }
 BENCHMARK(EtapeAvecAutres)->Arg(2048)->Unit(benchmark::kMicrosecond);
-
-// The memory floor of a step: every cell of the world read and written once,
-// in place and in order, eight at a time, with nothing else done. The step is
-// to be read against this figure of the same run.
-static void Plancher(benchmark::State& state)
-{
-    typedef int Huit __attribute__((vector_size(32)));
-    const int n = static_cast<int>(state.range(0));
-    std::vector<int> monde = mondeAuHasard(n);
-    const size_t total = monde.size();
-    for (auto _ : state) {
-        int* p = monde.data();
-        size_t i = 0;
-        for (; i + 8 <= total; i += 8) {
-            Huit h;
-            std::memcpy(&h, p + i, sizeof h);
-            h ^= 1;
-            std::memcpy(p + i, &h, sizeof h);
-        }
-        for (; i < total; ++i) {
-            p[i] ^= 1;
-        }
-        benchmark::DoNotOptimize(monde.data());
-        benchmark::ClobberMemory();
-    }
-    parCellule(state, n);
-}
-BENCHMARK(Plancher)->Arg(20)->Arg(500)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 // The program's window and renderer, opened once for all the redraw cases on
 // the OpenGL renderer. False when there is no display or no such renderer.

@@ -12,28 +12,26 @@
 // (x, y) -> value, for the cells of the N by N world that are not 0.
 using Cellules = std::map<std::pair<int, int>, int>;
 
-// Cell (x, y) of the current world, through the layout x * N + y.
-inline int& cellule(std::vector<int>& monde, int x, int y)
+// Cell (x, y) of the current world, through the layout x * N + y. Read only:
+// the tests write the world through its own functions, as the program does.
+inline int cellule(const std::vector<int>& monde, int x, int y)
 {
     return monde[static_cast<std::size_t>(x) * taille_monde_delimitee + y];
 }
 
 // Sets the size to n and the first n*n cells of the block to the given cells,
-// 0 elsewhere, and the count of other values to what they hold.
+// 0 elsewhere.
 inline void metCellules(std::vector<int>& monde, int n, const Cellules& cellules)
 {
     taille_monde_delimitee = n;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n) * n; ++i) {
-        monde[i] = 0;
-    }
+    initMonde(monde);
     for (const auto& [position, valeur] : cellules) {
-        cellule(monde, position.first, position.second) = valeur;
+        ecritCellule(monde, position.first, position.second, valeur);
     }
-    cellulesAutres = compteCellulesAutres(monde);
 }
 
 // The cells of the current world that are not 0.
-inline Cellules cellulesNonNulles(std::vector<int>& monde)
+inline Cellules cellulesNonNulles(const std::vector<int>& monde)
 {
     Cellules cellules;
     for (int x = 0; x < taille_monde_delimitee; ++x) {
@@ -48,7 +46,7 @@ inline Cellules cellulesNonNulles(std::vector<int>& monde)
 
 // The cells of the current world holding neither 0 nor 1, counted here cell
 // by cell, to hold the world's own count against.
-inline long long autresComptees(std::vector<int>& monde)
+inline long long autresComptees(const std::vector<int>& monde)
 {
     long long autres = 0;
     for (int x = 0; x < taille_monde_delimitee; ++x) {

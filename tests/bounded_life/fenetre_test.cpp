@@ -14,10 +14,36 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+// Every frame the window module presents, as the colour of one pixel of the
+// watched surface right after the present: this program's own SDL_RenderPresent
+// comes before SDL's, counts the present and hands it on to SDL's.
+static SDL_Surface* surfaceObservee = nullptr;
+static SDL_Point pixelObserve = {0, 0};
+static std::vector<std::array<int, 3>> presentations;
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* r)
+{
+    using Present = void (*)(SDL_Renderer*);
+    static const Present presentDeSdl =
+        reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    presentDeSdl(r);
+    if (surfaceObservee != nullptr) {
+        const auto* ligne = static_cast<const Uint8*>(surfaceObservee->pixels) +
+                            static_cast<ptrdiff_t>(pixelObserve.y) * surfaceObservee->pitch;
+        Uint8 rouge = 0;
+        Uint8 vert = 0;
+        Uint8 bleu = 0;
+        SDL_GetRGB(reinterpret_cast<const Uint32*>(ligne)[pixelObserve.x], surfaceObservee->format,
+                   &rouge, &vert, &bleu);
+        presentations.push_back({rouge, vert, bleu});
+    }
+}
 
 namespace {
 
@@ -392,9 +418,11 @@ TEST_F(Fenetre, ManyOtherValuesAreReportedOneLineEach)
     const int taille = 300; // 90000 cells holding 2, past two blocks of lines
     monde = allocationMonde(taille);
     taille_monde_delimitee = taille;
-    std::fill(monde.begin(), monde.end(), 2);
-    cellule(monde, 7, 7) = 0;
-    cellulesAutres = compteCellulesAutres(monde);
+    for (int x = 0; x < taille; ++x) {
+        for (int y = 0; y < taille; ++y) {
+            ecritCellule(monde, x, y, x == 7 && y == 7 ? 0 : 2);
+        }
+    }
     std::string attendu;
     for (int i = 0; i < taille * taille - 1; ++i) {
         attendu += "Problème valeur tableau monde.\n";
@@ -608,7 +636,141 @@ TEST_F(Fenetre, BurstInOneDrainPrintsAndDrawsAsOneDrainPerEvent)
     EXPECT_EQ(running, 0);
 }
 
+// Which events may take long to handle: the frame before them is drawn.
+TEST(EvenementLong, LevelKeyStepKeyAndSizeChangeOnly)
+{
+    struct Cas {
+        const char* nom;
+        SDL_Event evenement;
+        bool long_;
+    };
+    const Cas cas[] = {
+        {"c", touche(SDLK_c), true},
+        {"Shift+c", touche(SDLK_c, KMOD_LSHIFT), true},
+        {"Right", touche(SDLK_RIGHT), true},
+        {"size change", evenementFenetre(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600), true},
+        {"resized (comes with the size change)", evenementFenetre(SDL_WINDOWEVENT_RESIZED), false},
+        {"exposed", evenementFenetre(SDL_WINDOWEVENT_EXPOSED), false},
+        {"space", touche(SDLK_SPACE), false},
+        {"Left", touche(SDLK_LEFT), false},
+        {"release of c",
+         [] {
+             SDL_Event e = touche(SDLK_c);
+             e.type = SDL_KEYUP;
+             return e;
+         }(),
+         false},
+        {"click", clic(SDL_BUTTON_LEFT, 45, 75), false},
+        {"motion", simple(SDL_MOUSEMOTION), false},
+        {"button release", simple(SDL_MOUSEBUTTONUP), false},
+        {"wheel", simple(SDL_MOUSEWHEEL), false},
+        {"quit", simple(SDL_QUIT), false},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(evenementLong(c.evenement), c.long_) << c.nom;
+    }
+}
+
+// One drain of queued events: the frames presented, as the colour of cell
+// (1, 2) in each. Quick events behind a frame leave it out; a long one behind
+// it gets it drawn first, so the click before a load or a step is seen while
+// that runs; the drain's last frame is always drawn.
+TEST_F(Fenetre, FramesBeforeLongEventsAreDrawnAndOthersLeftOut)
+{
+    std::FILE* f = std::fopen("niveau.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("20\n", f);
+    for (int i = 0; i < 400; ++i) {
+        std::fputs("0 ", f);
+    }
+    std::fclose(f);
+    const auto mouvements = [](int n) {
+        return std::vector<SDL_Event>(n, simple(SDL_MOUSEMOTION));
+    };
+    const auto suite = [](std::initializer_list<std::vector<SDL_Event>> morceaux) {
+        std::vector<SDL_Event> tout;
+        for (const auto& morceau : morceaux) {
+            tout.insert(tout.end(), morceau.begin(), morceau.end());
+        }
+        return tout;
+    };
+    const SDL_Event clic12 = clic(SDL_BUTTON_LEFT, 45, 75);
+    struct Cas {
+        const char* nom;
+        std::vector<SDL_Event> file;
+        std::vector<Rgb> images; // cell (1, 2) in each frame presented
+    };
+    const Cas cas[] = {
+        {"a burst of motion: one frame", mouvements(200), {blanc}},
+        {"click, motion, then c: the click is drawn before the load",
+         suite({{clic12}, mouvements(5), {touche(SDLK_c)}}),
+         {noir, blanc}},
+        {"click then Right: the click is drawn before the step",
+         {clic12, simple(SDL_MOUSEBUTTONUP), touche(SDLK_RIGHT)},
+         {noir, blanc}},
+        {"click then a size change, motion around them",
+         suite({mouvements(3),
+                {clic12},
+                mouvements(3),
+                {evenementFenetre(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600)},
+                mouvements(3)}),
+         {noir, noir}},
+        {"two clicks then other keys: only the last frame",
+         {clic12, clic12, touche(SDLK_SPACE), clic12},
+         {noir}},
+    };
+    surfaceObservee = surface;
+    pixelObserve = {44, 74};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        metCellules(monde, 20, {});
+        std::vector<SDL_Event> file = c.file;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (SDL_Event& e : file) {
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+        presentations.clear();
+        ::testing::internal::CaptureStdout();
+        videFileEvenements(monde);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(presentations, c.images);
+        EXPECT_LT(presentations.size(), file.size());
+    }
+    surfaceObservee = nullptr;
+}
+
 // ---- start-up
+
+// A driver that shows nothing is a failure only when SDL took it by itself.
+TEST(PiloteInvisible, OnlyWhenSdlFellBackToItUnasked)
+{
+    struct Cas {
+        const char* pilote;
+        const char* demande; // SDL_VIDEODRIVER, null when unset
+        bool echec;
+    };
+    const Cas cas[] = {
+        {"offscreen", nullptr, true},
+        {"dummy", nullptr, true},
+        {"offscreen", "", true},
+        {"offscreen", "x11", true},
+        {"offscreen", "offscreen", false},
+        {"dummy", "dummy", false},
+        {"offscreen", "OffScreen", false},
+        {"offscreen", "x11,offscreen", false},
+        {"dummy", "wayland,dummy,x11", false},
+        {"offscreen", "offscreenx", true},
+        {"x11", nullptr, false},
+        {"wayland", nullptr, false},
+        {"KMSDRM", nullptr, false},
+        {nullptr, nullptr, false},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(piloteInvisibleNonDemande(c.pilote, c.demande), c.echec)
+            << (c.pilote == nullptr ? "(none)" : c.pilote) << " asked "
+            << (c.demande == nullptr ? "(unset)" : c.demande);
+    }
+}
 
 // SDL's dummy video driver with no renderer of the test's own: initSDL2 opens
 // what it can, destroySDL2 closes it.

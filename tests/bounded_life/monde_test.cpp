@@ -141,11 +141,13 @@ TEST_F(Monde, StepKeepsTheCountOfARandomWorld)
 {
     prepare(300);
     std::mt19937 alea(4242);
-    for (int& c : monde) {
-        const unsigned tirage = alea() % 100;
-        c = tirage < 3 ? static_cast<int>(alea()) : static_cast<int>(tirage & 1);
+    for (int x = 0; x < 300; ++x) {
+        for (int y = 0; y < 300; ++y) {
+            const unsigned tirage = alea() % 100;
+            ecritCellule(monde, x, y,
+                         tirage < 3 ? static_cast<int>(alea()) : static_cast<int>(tirage & 1));
+        }
     }
-    cellulesAutres = compteCellulesAutres(monde);
     ASSERT_EQ(cellulesAutres, autresComptees(monde));
     ASSERT_GT(cellulesAutres, 0);
     for (int pas = 0; pas < 3; ++pas) {
@@ -186,10 +188,9 @@ TEST_P(NeufCas, AddsExactlyTheNeighboursInTheWorld)
         taille_monde_delimitee = 5;
         for (int x = 0; x < 5; ++x) {
             for (int y = 0; y < 5; ++y) {
-                cellule(monde, x, y) = bit(x, y);
+                ecritCellule(monde, x, y, bit(x, y));
             }
         }
-        cellulesAutres = compteCellulesAutres(monde);
         int attendu = 0;
         for (const auto& [x, y] : cas.voisins) {
             attendu += bit(x, y);
@@ -250,9 +251,8 @@ TEST_F(Monde, SumOfExtremeValuesIsExactOrSaturated)
         SCOPED_TRACE(c.nom);
         metCellules(monde, 3, {{{1, 1}, 1}});
         for (int i = 0; i < 8; ++i) {
-            cellule(monde, autour[i].first, autour[i].second) = c.voisins[i];
+            ecritCellule(monde, autour[i].first, autour[i].second, c.voisins[i]);
         }
-        cellulesAutres = compteCellulesAutres(monde);
         EXPECT_EQ(nombreVoisinsVivants(monde, 1, 1), c.attendu);
     }
 }
@@ -465,21 +465,20 @@ TEST_P(ContreReference, RandomWorldsStepAsTheReference)
     const int taille = std::get<0>(GetParam());
     const Hasard& hasard = std::get<1>(GetParam());
     prepare(taille + 3); // a block larger than the world: the stride is N, not K
-    std::fill(monde.begin(), monde.end(), 42);
+    std::fill(monde.begin(), monde.end(), 42); // the block past the world keeps this
     taille_monde_delimitee = taille;
+    initMonde(monde);
     std::mt19937 alea(static_cast<unsigned>(taille * 7919));
     std::bernoulli_distribution autre(hasard.partAutres);
     for (int x = 0; x < taille; ++x) {
         for (int y = 0; y < taille; ++y) {
-            int& c = cellule(monde, x, y);
             if (!hasard.autres.empty() && autre(alea)) {
-                c = hasard.autres[alea() % hasard.autres.size()];
+                ecritCellule(monde, x, y, hasard.autres[alea() % hasard.autres.size()]);
             } else {
-                c = static_cast<int>(alea() & 1);
+                ecritCellule(monde, x, y, static_cast<int>(alea() & 1));
             }
         }
     }
-    cellulesAutres = compteCellulesAutres(monde);
     for (int pas = 1; pas <= 3; ++pas) {
         SCOPED_TRACE(pas);
         const std::vector<std::vector<int>> attendu = etapeDeReference(monde);

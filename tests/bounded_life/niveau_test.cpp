@@ -401,6 +401,27 @@ TEST_F(Niveau, BytesOutsidePrintableAsciiAreQuotedAsQuestionMarks)
     }
 }
 
+// The quoting of messages, for a level's token and for the size argument.
+TEST(Citation, BytesOutsidePrintableAsciiBecomeQuestionMarks)
+{
+    struct Cas {
+        std::string texte;
+        std::string cite;
+    };
+    const Cas cas[] = {
+        {"20abc", "20abc"},
+        {" ~!", " ~!"},
+        {"\x1b[31m20", "?[31m20"},
+        {"1\n2\r3\t", "1?2?3?"},
+        {"\x1f\x7f\x80\xff", "????"},
+        {"\xc3\xa9t\xc3\xa9", "??t??"},
+        {"", ""},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(texteCite(c.texte.c_str()), c.cite) << c.texte;
+    }
+}
+
 struct Refus {
     const char* nom;
     const char* contenu;
@@ -428,6 +449,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refus{"SizeAboveCapacity", "50\n1 1 1\n",
               "Niveau \"niveau.txt\" refusé : la taille 50 n'est pas entre 2 et 20.\n"},
+        // One more than the world holds: a write past the block if it were taken.
+        Refus{"SizeOneAboveCapacity", "21\n1 1 1\n",
+              "Niveau \"niveau.txt\" refusé : la taille 21 n'est pas entre 2 et 20.\n"},
         Refus{"SizeOne", "1\n1\n",
               "Niveau \"niveau.txt\" refusé : la taille 1 n'est pas entre 2 et 20.\n"},
         Refus{"SizeZero", "0\n",

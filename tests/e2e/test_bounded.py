@@ -10,9 +10,12 @@ the window is found on the screen through its geometry.
 import os
 import resource
 import shutil
+import signal
 import socket
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -238,8 +241,14 @@ class Window(BoundedCase):
 
     def test_refused_size_arguments(self):
         # Only --help, -h and --version are words; anything else is read as a number.
-        for arg in ["0", "1", "-3", "abc", "", "4097", "99999999999999999999", "-H", "--help=1",
-                    "-version"]:
+        # Every byte outside printable ASCII is echoed as '?': an escape sequence, a line feed,
+        # a tab, DEL and the bytes of a UTF-8 letter.
+        raw = [(b"\x1b[31m0", "?[31m0"), (b"1\n2", "1?2"), (b"1\t", "1?"), (b"\x7f", "?"),
+               ("\u00e9".encode(), "??")]
+        cases = [(arg.encode(), arg) for arg in
+                 ["0", "1", "-3", "abc", "", "4097", "99999999999999999999",
+                  "-H", "--help=1", "-version"]] + raw
+        for arg, quoted in cases:
             with self.subTest(arg=arg):
                 self.fresh_run_folder()
                 # No display to open a window on: a program that went as far as SDL would
@@ -251,7 +260,7 @@ class Window(BoundedCase):
                 self.assertEqual(done.stderr.decode(),
                                  "Taille du monde refusée : \"%s\" n'est pas un entier de 2 à 4096.\n"
                                  "Usage : bounded_life [N]   (N : nombre de cellules par côté, "
-                                 "de 2 à 4096)\n" % arg)
+                                 "de 2 à 4096)\n" % quoted)
                 self.assertEqual(done.stdout, b"")
 
     def test_world_that_does_not_fit_in_memory(self):
@@ -518,6 +527,90 @@ class Bursts(BoundedCase):
         self.assertEqual(len(reports) % 2, 0, "two reports per redraw")
         self.assertGreaterEqual(len(reports), 2 * 2 * self.MOTIONS, "a redraw for every event")
         self.close()
+
+
+class NoDisplay(BoundedCase):
+    """Without DISPLAY and WAYLAND_DISPLAY, SDL falls back by itself to a driver that shows
+    nothing: the program says so as a failed window and carries on without a picture until
+    Ctrl+C (SIGINT, which SDL turns into the quit event). A driver asked for by name is not a
+    failure."""
+
+    NO_SCREEN = ("Erreur d'initialisation de la SDL : aucun écran trouvé (DISPLAY non défini, "
+                 "WAYLAND_DISPLAY non défini) : SDL n'a que son pilote vidéo « offscreen », qui "
+                 "n'affiche rien ; Ctrl+C pour quitter\n")
+
+    def test_a_driver_that_shows_nothing_is_a_failed_window_unless_asked_for(self):
+        cases = [(None, True), ("offscreen", False), ("x11,offscreen", False)]
+        for driver, reported in cases:
+            with self.subTest(driver=driver):
+                env = {k: v for k, v in self.x.env.items() if k not in ("DISPLAY",)}
+                # An empty runtime folder: no Wayland socket to find, and no complaint about it.
+                env["XDG_RUNTIME_DIR"] = self.scratch
+                if driver is not None:
+                    env["SDL_VIDEODRIVER"] = driver
+                p = subprocess.Popen([BOUNDED], cwd=self.cwd, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     start_new_session=True)
+                self.addCleanup(p.kill)
+                harness.settle(1)
+                self.assertIsNone(p.poll(), "it should keep running without a picture")
+                p.send_signal(signal.SIGINT)
+                out, err = p.communicate(timeout=10)
+                self.assertEqual(p.returncode, 0)
+                self.assertTrue(out.decode().endswith("on quitte\n"), out)
+                lines = err.decode().splitlines(keepends=True)
+                if reported:
+                    # The renderer, asked for on the missing window, fails as well.
+                    self.assertEqual(len(lines), 2, err)
+                    self.assertEqual(lines[0], self.NO_SCREEN)
+                    self.assertTrue(lines[1].startswith("Erreur d'initialisation de la SDL : "))
+                else:
+                    self.assertEqual(lines, [])
+
+
+class LongEvents(BoundedCase):
+    """The frame before an event that takes long to handle is on screen while it runs."""
+
+    def test_click_between_two_loads_is_seen_during_the_second(self):
+        # A complete 4096 level of zeros takes a second or more to load. A click and a second
+        # c, queued while the first load runs, must leave the clicked cell black on screen for
+        # the whole second load, which then clears it. Standard output (33 million lines) goes
+        # to /dev/null; a poller reads the cell's pixel every 20 ms.
+        row = "0 " * 4096 + "\n"
+        with open(os.path.join(self.cwd, "niveau.txt"), "w") as f:
+            f.write("4096\n" + row * 4096)
+        self.p = harness.start_program(
+            self.x, ["sh", "-c", 'exec "$0" "$@" >/dev/null', BOUNDED, "4096"], self.cwd)
+        self.addCleanup(self.p.kill)
+        self.locate_window()
+        self.wait_for_pixel((14, 14), WHITE, "the first frame")
+        self.locate_window()
+
+        seen = []
+        stop = threading.Event()
+
+        def poll():
+            while not stop.is_set():
+                try:
+                    seen.append(harness.pixel(self.x, self.left + 45, self.top + 75))
+                except AssertionError:
+                    pass
+                time.sleep(0.02)
+
+        poller = threading.Thread(target=poll, daemon=True)
+        poller.start()
+        self.addCleanup(poller.join, 10)
+        self.addCleanup(stop.set)
+        harness.xdotool(self.x, "mousemove", self.left + 690, self.top + 690, "key", "c",
+                        "mousemove", self.left + 45, self.top + 75, "click", 1, "key", "c")
+        self.assertTrue(harness.wait_until(lambda: BLACK in seen, timeout=30),
+                        "the clicked cell (1, 2) was never seen black")
+        # The second load then clears it.
+        self.assertTrue(harness.wait_until(lambda: seen[-1] == WHITE, timeout=60))
+        stop.set()
+        harness.close_window(self.x, self.wid)
+        self.assertEqual(self.p.wait(timeout=30), 0, self.p.describe())
+        self.assertEqual(self.p.stderr_text(), "")
 
 
 if __name__ == "__main__":
