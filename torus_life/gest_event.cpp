@@ -3,6 +3,7 @@
 #include "gest_event.h"
 
 #include "map.h"
+#include "opening.h"
 #include "render.h"
 #include "utility.h"
 
@@ -12,23 +13,31 @@ std::atomic<int> running{0};
 std::atomic<int> game_state{0};
 
 // Up and Down keep the size from 1 to the display height, so the cell side
-// H / MAPSIZE is always at least one pixel.
+// H / MAPSIZE is always at least one pixel; with a pattern Down stops at the
+// smallest side that holds it.
 static void changeMapSize(int delta)
 {
     const int next = MAPSIZE.load() + delta;
-    if (next >= 1 && next <= ScreenDimension.h) {
+    if (next >= smallestMapSize && next <= ScreenDimension.h) {
         MAPSIZE.store(next);
     }
 }
 
-// The grid is complete before game_state says 1; the release store makes it
-// and the final MAPSIZE visible to the frame that reads game_state.
+// The grid is complete, with the opened pattern on it, before game_state
+// says 1; the release store makes it and the final MAPSIZE visible to the
+// frame that reads game_state.
 static void startGame()
 {
     {
         std::lock_guard<std::mutex> lock(mapMutex);
-        initMap();
+        if (patternGiven) {
+            const GridPlace place = patternPlace(openedPattern, MAPSIZE.load());
+            initMapWithCells(openedPattern.cells, place.top, place.left);
+        } else {
+            initMap();
+        }
     }
+    releaseOpenedPattern();
     game_state.store(1, std::memory_order_release);
 }
 

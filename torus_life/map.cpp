@@ -59,7 +59,8 @@ void allocateMap()
     mapRows = n;
 }
 
-void initMap()
+// A new all-dead grid in place of the old one, not yet marked as a change.
+static void makeDeadMap()
 {
     releaseMap();
     allocateMap();
@@ -68,6 +69,28 @@ void initMap()
         for (int col = 0; col < n; col++) {
             map[row][col] = 0;
         }
+    }
+}
+
+void initMap()
+{
+    makeDeadMap();
+    markMapChanged();
+}
+
+// x mod n in 0..n-1, for an x of either sign.
+static int wrapped(int x, int n)
+{
+    const int r = x % n;
+    return r < 0 ? r + n : r;
+}
+
+void initMapWithCells(const std::vector<Cell>& cells, int top, int left)
+{
+    makeDeadMap();
+    const int n = MAPSIZE.load();
+    for (const Cell& cell : cells) {
+        map[wrapped(cell.row + top, n)][wrapped(cell.column + left, n)] = 1;
     }
     markMapChanged();
 }

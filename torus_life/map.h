@@ -3,8 +3,11 @@
 // until the process ends; the main thread only reads it, under mapMutex.
 #pragma once
 
+#include "pattern.h"
+
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 // Cells per side: 20 at start, kept from 1 to the display height. Written on
 // the event thread only, and only on the menu (never while a grid exists).
@@ -25,6 +28,12 @@ extern std::mutex mapMutex;
 // caller holds mapMutex. Out of memory ends the process with a message and
 // status 1.
 void initMap();
+
+// Makes a new grid as initMap does, with cells live in it: the cell in row r,
+// column c goes to row (r + top) mod MAPSIZE and column (c + left) mod
+// MAPSIZE, so a pattern across the wrap lies across it. One change of the
+// grid for all of it; the caller holds mapMutex.
+void initMapWithCells(const std::vector<Cell>& cells, int top, int left);
 
 // Counts the changes of the grid, so the board drawing can tell a grid it
 // has already drawn from a changed one without reading its cells. Raised by

@@ -5,6 +5,7 @@
 
 #include "gest_event.h"
 #include "map.h"
+#include "opening.h"
 #include "utility.h"
 
 #include <SDL_image.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 SDL_Window* window = nullptr;
@@ -77,6 +79,12 @@ void CreateWindow()
         std::exit(1);
     }
     SDL_GetCurrentDisplayMode(0, &ScreenDimension); // on failure W and H stay 0; nothing checks
+    // A pattern is measured against the screen before any window shows.
+    std::string refusal;
+    if (!fitPatternToScreen(ScreenDimension.h, refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        std::exit(1);
+    }
     window = SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               ScreenDimension.w, ScreenDimension.h,
                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN |

@@ -233,6 +233,33 @@ def close_window(x, wid):
     _xhelper(x, "close", wid)
 
 
+class WindowWatch:
+    """xhelper watch on the display of x: records every window made or shown from its start
+    until stop(), which returns them as lines "created ID" and "mapped ID"."""
+
+    def __init__(self, x):
+        self.proc = subprocess.Popen([_xhelper_path(), "watch"], env=x.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, start_new_session=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], CALL_TIMEOUT)
+        first = self.proc.stdout.readline() if ready else b""
+        if first != b"watching\n":
+            _end_group(self.proc)
+            raise AssertionError("xhelper watch did not start: %r %s"
+                                 % (first, self.proc.stderr.read().decode(errors="replace")))
+
+    def stop(self):
+        try:
+            out, err = self.proc.communicate(input=b"", timeout=CALL_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            _end_group(self.proc)
+            raise AssertionError("xhelper watch did not stop within %d s" % CALL_TIMEOUT) from None
+        lines = out.decode().splitlines()
+        if not lines or lines[-1] != "done":
+            raise AssertionError("xhelper watch ended badly: %r %s" % (lines, err.decode()))
+        return lines[:-1]
+
+
 def screenshot(x, path):
     """Writes the whole screen (the root window) to path as a PNG."""
     _xhelper(x, "shot", path)

@@ -53,6 +53,16 @@ class Harness(unittest.TestCase):
         self.assertEqual(p.wait(), 0, p.describe())
         self.assertEqual(p.stdout_lines()[-1], "closed")
 
+    def test_window_watch_sees_a_window_shown_and_nothing_without_one(self):
+        quiet = harness.WindowWatch(self.x)
+        self.assertEqual(quiet.stop(), [])
+        watch = harness.WindowWatch(self.x)
+        p = self.start_probe()
+        wid = harness.find_window(self.x, pid=p.pid, name="^harness-probe$")
+        seen = watch.stop()
+        self.assertIn("created %d" % wid, seen)
+        self.assertIn("mapped %d" % wid, seen)
+
     def test_servers_side_by_side_have_their_own_display_and_size(self):
         other = harness.start_xvfb(320, 200)
         self.addCleanup(harness.stop_xvfb, other)

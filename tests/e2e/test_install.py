@@ -109,8 +109,10 @@ class Installed(unittest.TestCase):
                                                      program + ".desktop")))
 
     def test_desktop_entries_validate_and_start_the_installed_commands(self):
-        entries = {"torus_life": "false", "bounded_life": "true"}
-        for program, terminal in entries.items():
+        # torus_life opens the file a file manager hands it.
+        entries = {"torus_life": ("false", "torus_life %f"),
+                   "bounded_life": ("true", "bounded_life")}
+        for program, (terminal, command) in entries.items():
             with self.subTest(program=program):
                 path = self.path("share", "applications", program + ".desktop")
                 done = subprocess.run(["desktop-file-validate", path], capture_output=True,
@@ -118,7 +120,8 @@ class Installed(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
                 self.assertEqual(done.stdout + done.stderr, b"")
                 entry = desktop_entry(path)
-                self.assertEqual(entry["Exec"], program)
+                self.assertEqual(entry["Exec"], command)
+                self.assertNotIn("MimeType", entry, "*.rle is also an image type")
                 self.assertEqual(entry["Icon"], program)
                 self.assertEqual(entry["Terminal"], terminal)
                 self.assertTrue(os.access(self.path("bin", program), os.X_OK))
@@ -139,10 +142,11 @@ class Launcher(unittest.TestCase):
         self.cwd = os.path.join(self.home, "somewhere")
         os.mkdir(self.cwd)
 
-    def play_and_save(self):
-        """Starts the launcher in self.cwd, waits for the menu, starts a game, saves, quits."""
-        p = harness.start_program(self.x, [os.path.join(self.prefix, "bin", "torus_life")],
-                                  self.cwd)
+    def play_and_save(self, args=()):
+        """Starts the launcher in self.cwd with args, waits for the menu, starts a game, saves,
+        quits."""
+        p = harness.start_program(
+            self.x, [os.path.join(self.prefix, "bin", "torus_life")] + list(args), self.cwd)
         self.addCleanup(p.kill)
         # The menu's white fill; then, after a key, the game's background right of the board.
         menu = harness.wait_until(lambda: harness.pixel(self.x, 5, 5) == (255, 255, 255))
@@ -180,6 +184,23 @@ class Launcher(unittest.TestCase):
         self.assert_empty_map(data)
         self.assertFalse(os.path.islink(os.path.join(data, "Res")), "the player's Res is kept")
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local")))
+
+    def test_opens_a_pattern_named_from_the_folder_it_was_started_in(self):
+        # The game plays in the data folder; the name is relative to somewhere/.
+        os.mkdir(os.path.join(self.cwd, "my patterns"))
+        with open(os.path.join(self.cwd, "my patterns", "glider.rle"), "w") as f:
+            f.write("#C a glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n")
+        data = os.path.join(self.home, ".local", "share", "torus_life")
+        for args in (["my patterns/glider.rle"], ["--", "my patterns/glider.rle"]):
+            with self.subTest(args=args):
+                self.play_and_save(args)
+                with open(os.path.join(data, "map.txt")) as f:
+                    rows = f.read().splitlines()
+                os.remove(os.path.join(data, "map.txt"))
+                live = [(r, c) for r, row in enumerate(rows)
+                        for c, v in enumerate(row.split()) if v == "1"]
+                self.assertEqual(live, [(8, 9), (9, 10), (10, 8), (10, 9), (10, 10)])
+                self.assertEqual(sorted(os.listdir(self.cwd)), ["my patterns"])
 
     def test_plays_in_a_folder_with_its_own_Res(self):
         shutil.copytree(os.path.join(SOURCE, "Res"), os.path.join(self.cwd, "Res"))
@@ -255,10 +276,10 @@ class LauncherFolders(unittest.TestCase):
                 env = dict(self.env, HOME=home)
                 if xdg is not None:
                     env["XDG_DATA_HOME"] = xdg
-                done = self.run_launcher(["a b", "-x"], env)
+                done = self.run_launcher(["/a b", "-x"], env)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(done.stdout.decode().splitlines(),
-                                 [os.path.realpath(folder), "a b", "-x"])
+                                 [os.path.realpath(folder), "/a b", "-x"])
                 self.assertEqual(os.readlink(os.path.join(folder, "Res")), self.images)
                 self.assertEqual(done.stderr, b"")
                 expected = ["-home"] if home == "-home" else []

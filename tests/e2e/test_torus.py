@@ -90,9 +90,10 @@ class TorusCase(unittest.TestCase):
         os.mkdir(self.cwd)
         make_res(self.cwd)
 
-    def run_torus(self, user=None, wait_for_menu=True, **options):
-        """Starts torus_life in self.cwd; options go to harness.start_program."""
-        self.p = harness.start_program(self.x, [TORUS], self.cwd, user=user, **options)
+    def run_torus(self, user=None, wait_for_menu=True, args=(), **options):
+        """Starts torus_life in self.cwd with args; options go to harness.start_program."""
+        self.p = harness.start_program(self.x, [TORUS] + list(args), self.cwd, user=user,
+                                       **options)
         self.addCleanup(self.p.kill)
         if wait_for_menu:
             self.wait_for_pixel(self.title_spot(), TITLE, "the menu's title")

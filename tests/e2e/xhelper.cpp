@@ -1,11 +1,13 @@
 // xhelper: the end-to-end tests' own X client. It does what xdotool cannot: send a window the
 // close request a window manager sends, read the screen's pixels and save them as a PNG, and
-// (for the harness's own tests) show a plain window that reports its input on standard output.
+// (for the harness's own tests) show a plain window that reports its input on standard output,
+// and watch the screen for windows that other clients create and show.
 // Every subcommand makes one connection to $DISPLAY, does its work and exits: 0 on success,
 // 1 with a message on standard error otherwise, 2 on a bad command line.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/select.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -297,10 +299,52 @@ static int cmdWindow(Display* dpy, const char* name, int w, int h, const char* c
     }
 }
 
+// Says what the queued events tell of windows on the root window: "created ID", "mapped ID".
+static void reportWindows(Display* dpy)
+{
+    while (XPending(dpy) > 0) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == CreateNotify) {
+            say("created " + std::to_string(ev.xcreatewindow.window));
+        } else if (ev.type == MapNotify) {
+            say("mapped " + std::to_string(ev.xmap.window));
+        }
+    }
+}
+
+// watch: says "watching" once it listens, then reports every window made or shown on the
+// root window until its standard input ends, and then "done".
+static int cmdWatch(Display* dpy)
+{
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    XSync(dpy, False);
+    say("watching");
+    const int xfd = ConnectionNumber(dpy);
+    for (;;) {
+        reportWindows(dpy);
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(xfd, &ready);
+        FD_SET(STDIN_FILENO, &ready);
+        if (select(xfd + 1, &ready, nullptr, nullptr, nullptr) < 0 && errno != EINTR) {
+            return 1;
+        }
+        char byte;
+        if (FD_ISSET(STDIN_FILENO, &ready) && read(STDIN_FILENO, &byte, 1) <= 0) {
+            // Whatever the server has seen by now is reported before the end.
+            XSync(dpy, False);
+            reportWindows(dpy);
+            say("done");
+            return 0;
+        }
+    }
+}
+
 static int usage()
 {
     std::fprintf(stderr, "usage: xhelper close <wid> | shot <out.png> | pixel <x> <y> | "
-                         "geometry <wid> | window <name> <width> <height> <rrggbb>\n");
+                         "geometry <wid> | window <name> <width> <height> <rrggbb> | watch\n");
     return 2;
 }
 
@@ -339,6 +383,10 @@ int main(int argc, char** argv)
         }
         Display* dpy = openDisplay();
         rc = cmdWindow(dpy, argv[2], w, h, argv[5]);
+        XCloseDisplay(dpy);
+    } else if (cmd == "watch" && argc == 2) {
+        Display* dpy = openDisplay();
+        rc = cmdWatch(dpy);
         XCloseDisplay(dpy);
     } else {
         return usage();

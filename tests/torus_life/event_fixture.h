@@ -6,6 +6,7 @@
 #include "gest_event.h"
 #include "grid_picture.h"
 #include "map.h"
+#include "opening.h"
 #include "render.h"
 
 #include <SDL.h>
@@ -62,6 +63,7 @@ class EventQueue : public ::testing::Test {
         running.store(1);
         game_state.store(0);
         MAPSIZE.store(20);
+        forgetOpenedPattern();
         ScreenDimension = SDL_DisplayMode{};
         ScreenDimension.w = 1920;
         ScreenDimension.h = 1080;
@@ -82,6 +84,15 @@ class EventQueue : public ::testing::Test {
         running.store(1);
         game_state.store(0);
         MAPSIZE.store(20);
+        forgetOpenedPattern();
+    }
+
+    // A run with no pattern on its command line.
+    static void forgetOpenedPattern()
+    {
+        releaseOpenedPattern();
+        patternGiven = false;
+        smallestMapSize = 1;
     }
 
     static void push(SDL_Event event)

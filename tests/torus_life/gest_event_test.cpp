@@ -86,6 +86,55 @@ TEST_F(MenuBindings, AnyOtherKeyStartsTheGameWithAnEmptyBoard)
     EXPECT_FALSE(fileExists("map.txt")) << "s on the menu starts the game and saves nothing";
 }
 
+TEST_F(MenuBindings, WithAPatternDownStopsWhereItWouldBeCutAndUpAtTheHeight)
+{
+    patternGiven = true;
+    smallestMapSize = 4;
+    ScreenDimension.h = 12;
+    MAPSIZE.store(6);
+    for (int i = 0; i < 5; i++) {
+        pushKey(SDLK_DOWN);
+    }
+    gestMenu();
+    EXPECT_EQ(MAPSIZE.load(), 4);
+    for (int i = 0; i < 10; i++) {
+        pushKey(SDLK_UP);
+    }
+    gestMenu();
+    EXPECT_EQ(MAPSIZE.load(), 12);
+}
+
+TEST_F(MenuBindings, TheStartKeyMakesTheGridWithTheOpenedPatternOnIt)
+{
+    // A map of side 5 with a glider in its bottom rows, started at its own
+    // side and, in another run, at side 4 with the glider's box centred.
+    const Picture saved = {".....", ".....", "..#..", "...#.", ".###."};
+    struct Case {
+        int side;
+        Picture grid;
+    };
+    const Case cases[] = {{5, saved}, {4, {".#..", "..#.", "###.", "...."}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        std::ofstream("map.txt", std::ios::binary) << "0 0 0 0 0 \n0 0 0 0 0 \n0 0 1 0 0 \n"
+                                                      "0 0 0 1 0 \n0 1 1 1 0 \n";
+        const char* argv[] = {"torus_life", "map.txt"};
+        ASSERT_EQ(readCommandLine(2, argv, stdout, stderr), -1);
+        std::string refusal;
+        ASSERT_TRUE(fitPatternToScreen(ScreenDimension.h, refusal)) << refusal;
+        ASSERT_EQ(MAPSIZE.load(), 5) << "the menu starts at the map's side";
+        game_state.store(0);
+        if (c.side == 4) {
+            pushKey(SDLK_DOWN);
+        }
+        pushKey(SDLK_SPACE);
+        gestMenu();
+        ASSERT_EQ(game_state.load(), 1);
+        EXPECT_EQ(currentPicture(), c.grid);
+        EXPECT_TRUE(openedPattern.cells.empty()) << "released once on the grid";
+    }
+}
+
 TEST_F(MenuBindings, MouseAndOtherEventsAreIgnored)
 {
     pushClick(960, 800);

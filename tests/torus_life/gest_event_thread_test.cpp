@@ -68,14 +68,34 @@ Picture snapshot()
     return currentPicture();
 }
 
-TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
-{
-    SDL_Surface* screen =
-        SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(screen, nullptr) << SDL_GetError();
-    useRenderer(SDL_CreateSoftwareRenderer(screen));
-    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+// The event thread beside frames drawn by drawMap into a software renderer
+// over a 1920x1080 surface, as the main thread draws them.
+class EventThreadAndFrames : public EventThread {
+  protected:
+    SDL_Surface* screen = nullptr;
 
+    void SetUp() override
+    {
+        EventThread::SetUp();
+        screen = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(screen, nullptr) << SDL_GetError();
+        useRenderer(SDL_CreateSoftwareRenderer(screen));
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    }
+
+    void TearDown() override
+    {
+        EventThread::TearDown(); // the event thread is joined before the renderer goes
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+        }
+        renderer = nullptr;
+        SDL_FreeSurface(screen);
+    }
+};
+
+TEST_F(EventThreadAndFrames, FrameReaderSeesOnlyWholeGenerations)
+{
     MAPSIZE.store(9);
     startEventThread();
 
@@ -120,10 +140,36 @@ TEST_F(EventThread, FrameReaderSeesOnlyWholeGenerations)
     EXPECT_EQ(MAPSIZE.load(), 9);
     EXPECT_EQ(snapshot(), horizontal) << "an even number of steps ends as it began";
     EXPECT_EQ(drawnBoard(screen, 9), horizontal);
+}
 
-    SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-    SDL_FreeSurface(screen);
+// The pattern named on the command line is read on this thread before the
+// event thread starts, and the first game frame shows all of it.
+TEST_F(EventThreadAndFrames, FirstGameFrameShowsTheWholeOpenedPattern)
+{
+    const int side = 60;
+    Picture saved(side, std::string(side, '.'));
+    std::string text;
+    for (int r = 0; r < side; r++) {
+        for (int c = 0; c < side; c++) {
+            const bool live = (r * 7 + c * 3) % 5 == 0;
+            saved[r][c] = live ? '#' : '.';
+            text += live ? "1 " : "0 ";
+        }
+        text += '\n';
+    }
+    std::ofstream("saved.txt", std::ios::binary) << text;
+    const char* argv[] = {"torus_life", "saved.txt"};
+    ASSERT_EQ(readCommandLine(2, argv, stdout, stderr), -1);
+    std::string refusal;
+    ASSERT_TRUE(fitPatternToScreen(ScreenDimension.h, refusal)) << refusal;
+
+    startEventThread();
+    pushKey(SDLK_RETURN);
+    ASSERT_TRUE(eventually([] { return game_state.load(std::memory_order_acquire) == 1; }));
+    EXPECT_EQ(drawnBoard(screen, side), saved);
+
+    pushKey(SDLK_x);
+    joinEventThread();
 }
 
 TEST_F(EventThread, MenuSizeChangesReachTheReader)

@@ -1,0 +1,347 @@
+// The pattern torus_life opens: the side the menu starts at, Down's limit,
+// where the pattern lies on the new grid, the screen's limit, and the command
+// line with every refusal line as the program prints it.
+#include "opening.h"
+
+#include "grid_picture.h"
+#include "map.h"
+#include "pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Puts the module back as a run without a pattern starts.
+void forgetPattern()
+{
+    releaseOpenedPattern();
+    patternGiven = false;
+    smallestMapSize = 1;
+    MAPSIZE.store(20);
+}
+
+// The grid the game starts with at side n, as a picture.
+Picture startingGrid(const Pattern& pattern, int n)
+{
+    MAPSIZE.store(n);
+    const GridPlace place = patternPlace(pattern, n);
+    initMapWithCells(pattern.cells, place.top, place.left);
+    return currentPicture();
+}
+
+Pattern inWorld(const Picture& frame, WorldKind kind, int side, int top, int left)
+{
+    Pattern pattern = patternOf(frame);
+    pattern.world = World{kind, side, top, left};
+    return pattern;
+}
+
+const Picture glider = {".#.", "..#", "###"};
+
+// A grid of side n whose only live cells are length cells of row from column.
+Picture rowAcross(int n, int row, int column, int length)
+{
+    Picture grid(n, std::string(n, '.'));
+    grid[row].replace(column, length, length, '#');
+    return grid;
+}
+
+struct PlacedCase {
+    const char* name;
+    Pattern pattern;
+    int side;   // S: where the menu starts
+    int extent; // L: where Down stops
+    // The grid at each of these sides when the game starts.
+    std::vector<Picture> grids;
+};
+
+class PatternOnTheGrid : public ::testing::Test {
+  protected:
+    void TearDown() override
+    {
+        forgetPattern();
+    }
+};
+
+TEST_F(PatternOnTheGrid, SideDownsLimitAndPlaceForEachKindOfFile)
+{
+    const PlacedCase cases[] = {
+        {"a map at its own side: every cell at its place; at other sides its box centred",
+         inWorld(padded({".....", "....#", ".....", "...#.", "....#"}, 6), WORLD_TORUS, 6, 0, 0),
+         6,
+         4,
+         {{"......", "....#.", "......", "...#..", "....#.", "......"},
+          {"..#.", "....", ".#..", "..#."},
+          {"..#..", ".....", ".#...", "..#..", "....."}}},
+        {"a level at its own side, and one larger",
+         inWorld(padded({"", "", "", "", "", "", ".....###"}, 8), WORLD_BOUNDED, 8, 0, 0),
+         8,
+         3,
+         {padded({"", "", "", "", "", "", ".....###"}, 8), padded({"", "", "", "", "...###"}, 9)}},
+        {"an RLE on a torus, placed across both wraps at its own side",
+         inWorld(glider, WORLD_TORUS, 6, 4, 5),
+         6,
+         3,
+         {{"##...#", "......", "......", "......", "#.....", ".#...."},
+          padded({"", "", "...#", "....#", "..###"}, 7)}},
+        {"an RLE on a bounded square with no Pos: its frame's top-left at the centre",
+         inWorld(glider, WORLD_BOUNDED, 8, 4, 4),
+         8,
+         3,
+         {padded({"", "", "", "", ".....#", "......#", "....###"}, 8), glider}},
+        {"a plain RLE: side 20 at least, its box centred",
+         patternOf(glider),
+         20,
+         3,
+         {padded({"", "", "", "", "", "", "", "", ".........#", "..........#", "........###"}, 20),
+          glider}},
+        {"a plain RLE past 18 cells: a ring of dead cells around it",
+         patternOf({std::string(25, '#')}),
+         27,
+         25,
+         {rowAcross(27, 13, 1, 25), rowAcross(25, 12, 0, 25)}},
+        {"a frame larger than its live cells: the live cells' box is centred, not the frame",
+         patternOf({"", "", "", "", ".......##", ".......##"}),
+         20,
+         2,
+         {padded({"", "", "", "", "", "", "", "", "", ".........##", ".........##"}, 20),
+          padded({"", ".##", ".##"}, 4)}},
+        {"a map of dead cells: its own side, and Down goes to 1",
+         inWorld({}, WORLD_TORUS, 30, 0, 0),
+         30,
+         0,
+         {Picture(30, std::string(30, '.')), Picture(1, ".")}},
+        {"a plain RLE of no cell", patternOf({}), 20, 0, {Picture(20, std::string(20, '.'))}},
+    };
+    for (const PlacedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(patternSide(c.pattern), c.side);
+        EXPECT_EQ(patternExtent(c.pattern), c.extent);
+        for (const Picture& grid : c.grids) {
+            EXPECT_EQ(startingGrid(c.pattern, static_cast<int>(grid.size())), grid);
+        }
+    }
+}
+
+TEST_F(PatternOnTheGrid, OneChangeMarksTheWholeNewGrid)
+{
+    MAPSIZE.store(5);
+    const unsigned long long before = mapVersion;
+    initMapWithCells(patternOf(glider).cells, 1, 1);
+    EXPECT_EQ(mapVersion, before + 1);
+}
+
+// ---- the command line and the file it names -----------------------------------
+
+std::string readAll(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, n);
+    }
+    return text;
+}
+
+class CommandLine : public ::testing::Test {
+  protected:
+    std::string dir;
+    std::string oldDir;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+
+    void SetUp() override
+    {
+        forgetPattern();
+        std::string pattern = ::testing::TempDir() + "torus_opening_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldDir = cwd;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        out = std::tmpfile();
+        err = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(err, nullptr);
+    }
+
+    void TearDown() override
+    {
+        std::fclose(out);
+        std::fclose(err);
+        ASSERT_EQ(chdir(oldDir.c_str()), 0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+        forgetPattern();
+    }
+
+    static void writeFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+
+    int run(std::vector<const char*> arguments)
+    {
+        arguments.insert(arguments.begin(), "torus_life");
+        return readCommandLine(static_cast<int>(arguments.size()), arguments.data(), out, err);
+    }
+};
+
+TEST_F(CommandLine, HelpVersionAndWrongCommandLines)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        int status;
+        std::string out; // its start
+        std::string err;
+    };
+    const std::string usage = std::string(torusUsageLine) + "\n";
+    const Case cases[] = {
+        {{}, -1, "", ""},
+        {{"--help"}, 0, usage + "\n", ""},
+        {{"-h"}, 0, usage + "\n", ""},
+        {{"--version"}, 0, std::string("torus_life ") + LIFE_VERSION + "\n", ""},
+        {{"--bogus"}, 2, "", "torus_life: unknown option --bogus\n" + usage},
+        {{"-\x1b[2J"}, 2, "", "torus_life: unknown option -?[2J\n" + usage},
+        {{"a.rle", "b.rle"},
+         2,
+         "",
+         "torus_life: one pattern at most, not a.rle and b.rle\n" + usage},
+        {{"--", "--help", "x"},
+         2,
+         "",
+         "torus_life: one pattern at most, not --help and x\n" + usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
+        std::rewind(out);
+        std::rewind(err);
+        ASSERT_EQ(ftruncate(fileno(out), 0), 0);
+        ASSERT_EQ(ftruncate(fileno(err), 0), 0);
+        EXPECT_EQ(run(c.arguments), c.status);
+        EXPECT_EQ(readAll(out).substr(0, c.out.size()), c.out);
+        EXPECT_EQ(readAll(err), c.err);
+        EXPECT_FALSE(patternGiven);
+    }
+}
+
+TEST_F(CommandLine, HelpSaysWhatThePatternIsAndTheKeys)
+{
+    ASSERT_EQ(run({"--help"}), 0);
+    const std::string help = readAll(out);
+    for (const char* words : {"PATTERN", "RLE", ".cells", "map.txt", "level", "--version", "Down",
+                              "Right", "map.txt in the working folder"}) {
+        EXPECT_NE(help.find(words), std::string::npos) << words;
+    }
+}
+
+TEST_F(CommandLine, EachRefusalIsOneLineNamingTheFile)
+{
+    mkdir("folder.rle", 0755);
+    struct Case {
+        const char* name;
+        const char* file; // what to write there; null for none
+        std::string err;
+    };
+    const Case cases[] = {
+        {"missing.rle", nullptr, "torus_life: missing.rle: cannot open: No such file or directory"},
+        {"folder.rle", nullptr, "torus_life: folder.rle: cannot read: Is a directory"},
+        {"highlife.rle", "x = 3, y = 3, rule = B36/S23\nbo$2bo$3o!\n",
+         "torus_life: highlife.rle:1:22: the rule \"B36/S23\" is not Conway's Life (B3/S23)"},
+        {"huge.rle", "x = 5000, y = 3\n3o!\n",
+         "torus_life: huge.rle:1:5: the header's x = 5000 is over 4096 cells"},
+        {"values.txt", "3\n0 0 0\n0 2 0\n0 0 0\n",
+         "torus_life: values.txt:3:3: the cell at row 1, column 1 holds 2: only a level (--to "
+         "niveau) keeps values other than 0 and 1"},
+        {"short.txt", "0 1 \n1 \n",
+         "torus_life: short.txt:2:1: this line has 1 cells, the first 2"},
+        {"picture.png", "\x89PNG\r\n",
+         "torus_life: picture.png:1:1: not a pattern: \\x89 starts no RLE, plaintext, map or "
+         "level"},
+        {"name\twith\x1b[1mbytes\xc3\xa9.rle", "x = 1, y = 1, rule = B2/S\no!\n",
+         "torus_life: name?with?[1mbytes??.rle:1:22: the rule \"B2/S\" is not Conway's Life "
+         "(B3/S23)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file != nullptr) {
+            writeFile(c.name, c.file);
+        }
+        std::rewind(err);
+        ASSERT_EQ(ftruncate(fileno(err), 0), 0);
+        EXPECT_EQ(run({c.name}), 1);
+        EXPECT_EQ(readAll(err), c.err + "\n");
+        EXPECT_EQ(readAll(out), "");
+        EXPECT_FALSE(patternGiven);
+    }
+}
+
+TEST_F(CommandLine, TheScreenSetsTheFirstSideOrRefusesAPatternTooLarge)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        int screenH;
+        int firstSide; // 0: refused
+        std::string refusal;
+    };
+    const std::string row1081 = "x = 1081, y = 1\n1081o!\n";
+    const Case cases[] = {
+        {"glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n", 1080, 20, ""},
+        {"glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n", 10, 10, ""},
+        {"wide.rle", "x = 1080, y = 1\n1080o!\n", 1080, 1080, ""},
+        {"wider.rle", row1081, 1080, 0,
+         "torus_life: wider.rle: the pattern needs 1081 cells per side, more than the screen's "
+         "height of 1080 pixels allows"},
+        {"wider.rle", row1081, 1200, 1083, ""},
+        {"map.txt", "0 0 0 \n0 1 0 \n0 0 0 \n", 1080, 3, ""},
+        {"map.txt", "0 0 0 \n0 1 0 \n0 0 0 \n", 2, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " on a screen " + std::to_string(c.screenH) + " high");
+        forgetPattern();
+        writeFile(c.name, c.file);
+        ASSERT_EQ(run({c.name}), -1);
+        EXPECT_TRUE(patternGiven);
+        std::string refusal;
+        EXPECT_EQ(fitPatternToScreen(c.screenH, refusal), c.firstSide != 0);
+        EXPECT_EQ(refusal, c.refusal);
+        if (c.firstSide != 0) {
+            EXPECT_EQ(MAPSIZE.load(), c.firstSide);
+        }
+    }
+}
+
+TEST_F(CommandLine, WithoutAPatternTheScreenChangesNothing)
+{
+    ASSERT_EQ(run({}), -1);
+    std::string refusal;
+    EXPECT_TRUE(fitPatternToScreen(10, refusal));
+    EXPECT_EQ(MAPSIZE.load(), 20);
+    EXPECT_EQ(smallestMapSize, 1);
+}
+
+TEST_F(CommandLine, AReadPatternKeepsItsCellsWorldAndDownsLimit)
+{
+    writeFile("map.txt", "0 0 0 0 \n0 1 1 0 \n0 0 1 0 \n0 0 0 0 \n");
+    ASSERT_EQ(run({"map.txt"}), -1);
+    EXPECT_TRUE(patternGiven);
+    EXPECT_EQ(openedPattern.world.kind, WORLD_TORUS);
+    EXPECT_EQ(patternSide(openedPattern), 4);
+    EXPECT_EQ(smallestMapSize, 2);
+    EXPECT_EQ(startingGrid(openedPattern, 4), Picture({"....", ".##.", "..#.", "...."}));
+    releaseOpenedPattern();
+    EXPECT_TRUE(openedPattern.cells.empty());
+    EXPECT_EQ(openedPattern.cells.capacity(), 0U) << "the memory goes back";
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// opening: the command line, the pattern it names and the rules that put the
+// pattern on the menu and on the board.
+#include "opening.h"
+
+#include "map.h"
+#include "patternfile.h"
+
+#include <algorithm>
+
+Pattern openedPattern;
+bool patternGiven = false;
+int smallestMapSize = 1;
+
+// The name as given, for the refusal line of a pattern too large for the screen.
+static std::string openedPath;
+
+// The side the menu starts at without a pattern, and the dead cells around a
+// pattern that names no world: one on each side.
+static const int defaultMapSize = 20;
+static const int ringOfDeadCells = 2;
+
+const char torusUsageLine[] = "usage: torus_life [PATTERN]";
+
+static const char helpText[] =
+    "Conway's Game of Life full screen, on a world that wraps around its edges.\n"
+    "\n"
+    "  PATTERN      a pattern to play: an RLE or plaintext (.cells) file, a map.txt\n"
+    "               this game saved, or a bounded_life level, told apart by their\n"
+    "               content; - reads standard input. The menu starts at the\n"
+    "               pattern's side, and the game starts with it on the board\n"
+    "  -h, --help   print this help\n"
+    "  --version    print the version\n"
+    "\n"
+    "On the menu, Up and Down change the cells per side (Down stops where the\n"
+    "pattern would be cut) and any other key starts the game. In the game, a left\n"
+    "click turns a cell on or off, Right advances one generation, s saves the\n"
+    "board to map.txt in the working folder, and x quits.\n";
+
+std::string printableName(const std::string& path)
+{
+    std::string name = path;
+    for (char& c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E) {
+            c = '?';
+        }
+    }
+    return name;
+}
+
+std::string refusalLine(const std::string& path, const Failure& failure)
+{
+    std::string line = "torus_life: " + printableName(path) + ":";
+    if (failure.line > 0) {
+        line += std::to_string(failure.line) + ":" + std::to_string(failure.column) + ":";
+    }
+    return line + " " + failure.message;
+}
+
+int patternExtent(const Pattern& pattern)
+{
+    const Bounds box = liveBounds(pattern);
+    return std::max(box.height, box.width);
+}
+
+// Whether the file named a world of a side the grid can take.
+static bool namesWorld(const Pattern& pattern)
+{
+    return pattern.world.kind != WORLD_NONE && pattern.world.side >= 1 &&
+           pattern.world.side <= maximumSide;
+}
+
+int patternSide(const Pattern& pattern)
+{
+    if (namesWorld(pattern)) {
+        return pattern.world.side;
+    }
+    return std::max(defaultMapSize, patternExtent(pattern) + ringOfDeadCells);
+}
+
+GridPlace patternPlace(const Pattern& pattern, int n)
+{
+    if (namesWorld(pattern) && n == pattern.world.side) {
+        return GridPlace{pattern.world.top, pattern.world.left};
+    }
+    const Bounds box = liveBounds(pattern);
+    return GridPlace{(n - box.height) / 2 - box.top, (n - box.width) / 2 - box.left};
+}
+
+// Reads the pattern at path into openedPattern. A level's values other than
+// 0 and 1 are refused by the reader, as the torus holds only those.
+static bool openPattern(const std::string& path, std::FILE* err)
+{
+    Failure failure{0, 0, ""};
+    if (!readPatternFile(path, false, openedPattern, failure)) {
+        std::fprintf(err, "%s\n", refusalLine(path, failure).c_str());
+        return false;
+    }
+    openedPath = path;
+    patternGiven = true;
+    smallestMapSize = std::max(1, patternExtent(openedPattern));
+    return true;
+}
+
+static int wrongCommandLine(const std::string& problem, std::FILE* err)
+{
+    std::fprintf(err, "torus_life: %s\n%s\n", problem.c_str(), torusUsageLine);
+    return 2;
+}
+
+int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
+{
+    std::string path;
+    bool named = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+            std::fprintf(out, "%s\n\n%s", torusUsageLine, helpText);
+            return 0;
+        }
+        if (!optionsEnded && argument == "--version") {
+            std::fprintf(out, "torus_life %s\n", LIFE_VERSION);
+            return 0;
+        }
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            return wrongCommandLine("unknown option " + printableName(argument), err);
+        }
+        if (named) {
+            return wrongCommandLine("one pattern at most, not " + printableName(path) + " and " +
+                                        printableName(argument),
+                                    err);
+        }
+        path = argument;
+        named = true;
+    }
+    if (named && !openPattern(path, err)) {
+        return 1;
+    }
+    return -1;
+}
+
+bool fitPatternToScreen(int screenH, std::string& refusal)
+{
+    if (!patternGiven) {
+        return true;
+    }
+    if (smallestMapSize > screenH) {
+        const std::string problem = "the pattern needs " + std::to_string(smallestMapSize) +
+                                    " cells per side, more than the screen's height of " +
+                                    std::to_string(screenH) + " pixels allows";
+        refusal = refusalLine(openedPath, Failure{0, 0, problem});
+        return false;
+    }
+    MAPSIZE.store(std::min(patternSide(openedPattern), screenH));
+    return true;
+}
+
+void releaseOpenedPattern()
+{
+    Pattern none{0, 0, {}, {}, World{WORLD_NONE, 0, 0, 0}};
+    std::swap(openedPattern, none);
+}
