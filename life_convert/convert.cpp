@@ -12,26 +12,59 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 const char usageLine[] =
     "usage: life_convert [--to rle|cells|map|niveau] [--size N] [--at ROW,COL] INPUT [OUTPUT]";
 
+const char versionText[] = LIFE_VERSION;
+
+const int defaultSide = 20;
+
 const char helpText[] =
-    "Converts a Game of Life pattern between RLE, plaintext (.cells), torus_life's map.txt\n"
-    "and bounded_life's niveau.txt. The input's format is read from its content.\n"
+    "Converts a Game of Life pattern between the formats of Life programs,\n"
+    "torus_life's map.txt and bounded_life's niveau.txt.\n"
     "\n"
-    "  INPUT           the pattern to read; - reads standard input\n"
-    "  OUTPUT          where to write it; - or none writes standard output\n"
-    "  --to FORMAT     rle, cells, map or niveau; by default told by OUTPUT's name\n"
-    "                  (.rle, .cells, map.txt, niveau.txt), rle on standard output\n"
-    "  --size N        the side of a map or level, 1 to 4096 (2 at least for a\n"
-    "                  level); by default the smallest that holds the pattern\n"
-    "  --at ROW,COL    where the pattern's top-left cell goes on a map or level,\n"
-    "                  counted from 0; by default the pattern is centred\n"
-    "  -h, --help      print this help\n"
-    "  --version       print the version\n"
+    "INPUT is a file, or - for standard input. Its format is read from its content,\n"
+    "never from its name:\n"
+    "  RLE          # lines, then x = W, y = H[, rule = B3/S23], then runs of b, o, $ up\n"
+    "               to !; a rule suffix :TN,N (a torus) or :PN,N (a bounded plane) and\n"
+    "               a #CXRLE Pos=X,Y line give the world and the place, as Golly does\n"
+    "  plaintext    .cells: ! comment lines, rows of . (dead) and O or * (live)\n"
+    "  Life 1.05    #Life 1.05, #D, #N, #R lines, #P X Y blocks of . and *\n"
+    "  Life 1.06    #Life 1.06, then one X Y pair a line\n"
+    "  macrocell    [M2], Golly's quadtree (.mc)\n"
+    "  map          torus_life's map.txt: rows of \"0 \" and \"1 \", a torus of its side\n"
+    "  level        bounded_life's niveau.txt: the size, then the cells, a world of its\n"
+    "               side with dead borders\n"
+    "  gzip         any of these compressed with gzip (.gz)\n"
+    "The rule must be Conway's Life (B3/S23, S23/B3, 23/3 or Life); patterns wider or\n"
+    "higher than 4096 cells are refused.\n"
     "\n"
-    "rle and cells are cropped to the live cells. Exit status: 0 when written, 1 when\n"
-    "the input is refused or a file cannot be read or written, 2 for a bad command line.\n";
+    "OUTPUT is a file, or standard output when it is absent or -. Its format is --to,\n"
+    "or else told by its name: .rle, .cells, map.txt, niveau.txt (RLE on standard\n"
+    "output).\n"
+    "  rle          canonical RLE cropped to the live cells; from a map B3/S23:TN,N,\n"
+    "               from a level B3/S23:PN,N, with #CXRLE Pos=X,Y, so that Golly opens\n"
+    "               the same world at the same place\n"
+    "  cells        plaintext cropped to the live cells\n"
+    "  map          a square map.txt for torus_life\n"
+    "  niveau       a square niveau.txt for bounded_life (values other than 0 and 1\n"
+    "               are kept from a level); a side other than 20 is noted on standard\n"
+    "               error with the command that opens it\n"
+    "\n"
+    "Options:\n"
+    "  --to FORMAT     rle, cells, map or niveau\n"
+    "  --size N        the side of a map or a level, 1 to 4096 (at least 2 for a\n"
+    "                  level); by default the side of the world the input names,\n"
+    "                  else max(20, L + 2) for live cells L cells across\n"
+    "  --at ROW,COL    the place of the pattern's top-left cell on a map or a level;\n"
+    "                  by default its place in the world the input names, else centred\n"
+    "  --help, -h      this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Exit status: 0 when the output is written, 1 when the input is refused or the\n"
+    "output cannot be written (nothing is written then), 2 for a bad command line.\n";
 
 static bool formatNamed(const std::string& name, Format& format)
 {
@@ -229,10 +262,49 @@ static bool keepsOtherValues(const Options& options)
     return options.to == FORMAT_NIVEAU;
 }
 
-// The text of pattern in the output format of options, placed or cropped.
-static bool convertPattern(const Pattern& pattern, const Options& options, std::string& text,
-                           Failure& failure)
+// The side a map or a level gets when neither --size nor the input names
+// one: room around the live cells, max(defaultSide, L + 2) for a box L cells
+// on its larger side, and never less than the frame needs at its place. 0
+// when the frame needs more than maximumSide, for placeOnSquare to refuse.
+static int roomySide(const Pattern& pattern, const Placement& placement)
 {
+    const Bounds bounds = liveBounds(pattern);
+    long long needed = std::max(pattern.width, pattern.height);
+    if (placement.placed) {
+        needed = std::max(static_cast<long long>(placement.row) + pattern.height,
+                          static_cast<long long>(placement.column) + pattern.width);
+    }
+    if (needed > maximumSide) {
+        return 0;
+    }
+    const int roomy =
+        std::min(std::max(defaultSide, std::max(bounds.width, bounds.height) + 2), maximumSide);
+    return std::max(roomy, static_cast<int>(needed));
+}
+
+// Where pattern goes on a map or a level: --size and --at as given; the
+// world the input names gives the side when --size does not, and the frame's
+// place in it when --at does not and the side is the world's; else the
+// roomy side, centred.
+static Placement placementFor(const Pattern& pattern, const Options& options)
+{
+    Placement placement = options.placement;
+    const World& world = pattern.world;
+    if (placement.side == 0) {
+        placement.side = world.kind != WORLD_NONE ? world.side : roomySide(pattern, placement);
+    }
+    if (!placement.placed && world.kind != WORLD_NONE && placement.side == world.side) {
+        placement = Placement{world.side, true, world.top, world.left};
+    }
+    return placement;
+}
+
+// The text of pattern in the output format of options, placed or cropped;
+// side is the square's for a map or a level, 0 for the others.
+static bool convertPattern(const Pattern& pattern, const Options& options, std::string& text,
+                           int& side, Failure& failure)
+{
+    side = 0;
     if (options.to == FORMAT_RLE) {
         text = writeRle(pattern);
         return true;
@@ -243,11 +315,19 @@ static bool convertPattern(const Pattern& pattern, const Options& options, std::
     }
     Square square{0, 0, 0};
     const int minimum = options.to == FORMAT_NIVEAU ? smallestLevelSide : 1;
-    if (!placeOnSquare(pattern, options.placement, minimum, square, failure.message)) {
+    if (!placeOnSquare(pattern, placementFor(pattern, options), minimum, square, failure.message)) {
         failure.line = 0;
         failure.column = 0;
         return false;
     }
+    if (options.to == FORMAT_NIVEAU && square.side < smallestLevelSide) {
+        failure = Failure{0, 0,
+                          "the world's side " + std::to_string(square.side) +
+                              " is too small for a level: its side is at least " +
+                              std::to_string(smallestLevelSide)};
+        return false;
+    }
+    side = square.side;
     text = options.to == FORMAT_MAP ? writeMap(pattern, square) : writeNiveau(pattern, square);
     return true;
 }
@@ -255,8 +335,9 @@ static bool convertPattern(const Pattern& pattern, const Options& options, std::
 bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
 {
     Pattern pattern;
+    int side = 0;
     return readPattern(source, keepsOtherValues(options), pattern, failure) &&
-           convertPattern(pattern, options, text, failure);
+           convertPattern(pattern, options, text, side, failure);
 }
 
 // A message with every byte outside printable ASCII as '?', so a name or a
@@ -280,12 +361,13 @@ static void reportProblem(std::FILE* err, const std::string& problem)
 }
 
 // Reads the input named in options into text; false after the error line.
-static bool convertInput(const Options& options, std::string& text, std::FILE* err)
+// side is the square's, as convertPattern gives it.
+static bool convertInput(const Options& options, std::string& text, int& side, std::FILE* err)
 {
     Pattern pattern;
     Failure failure{0, 0, ""};
     if (readPatternFile(options.input, keepsOtherValues(options), pattern, failure) &&
-        convertPattern(pattern, options, text, failure)) {
+        convertPattern(pattern, options, text, side, failure)) {
         return true;
     }
     std::string place = options.input;
@@ -361,16 +443,26 @@ int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         return 2;
     }
     if (options.help) {
-        std::fprintf(out, "%s\n\n%s", usageLine, helpText);
+        std::fprintf(out, "%s\n%s", usageLine, helpText);
         return 0;
     }
     if (options.version) {
-        std::fprintf(out, "life_convert %s\n", LIFE_VERSION);
+        std::fprintf(out, "life_convert %s\n", versionText);
         return 0;
     }
     std::string text;
-    if (!convertInput(options, text, err)) {
+    int side = 0;
+    if (!convertInput(options, text, side, err)) {
         return 1;
     }
-    return writeOutput(options.output, text, out, err) ? 0 : 1;
+    if (!writeOutput(options.output, text, out, err)) {
+        return 1;
+    }
+    // bounded_life opens a world of 20 unless told otherwise: say how to open any other level.
+    if (options.to == FORMAT_NIVEAU && side != defaultSide) {
+        const std::string name = options.output == "-" ? "standard output" : options.output;
+        reportProblem(err, name + ": a " + std::to_string(side) + " by " + std::to_string(side) +
+                               " level; open it with: bounded_life " + std::to_string(side));
+    }
+    return 0;
 }

@@ -12,8 +12,8 @@
 
 // What the command line asks for.
 struct Options {
-    bool help;    // --help or -h: print the usage and what each argument does
-    bool version; // --version: print the version
+    bool help;
+    bool version;
     Format to;
     Placement placement; // side 0 and not placed unless --size or --at
     std::string input;   // "-" for standard input
@@ -22,8 +22,16 @@ struct Options {
 
 // The usage line printed with a command-line error and for --help.
 extern const char usageLine[];
-// What --help prints after the usage line: what each argument does.
+
+// What --help prints after the usage line: every option and every format.
 extern const char helpText[];
+
+// The version --version prints after the program's name.
+extern const char versionText[];
+
+// The side bounded_life opens without an argument, and the least side a map or
+// a level gets by default.
+extern const int defaultSide;
 
 // Reads argv into options. False with problem for an unknown option, a
 // missing or bad value, a wrong count of file names, an output whose format

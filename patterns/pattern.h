@@ -21,7 +21,8 @@ struct Cell {
 // The world a pattern file names, when it names one, so that a pattern can go
 // back to the place it came from: a torus_life map is a torus of its own side,
 // a bounded_life level a square with dead borders of its own side, and an RLE
-// whose rule ends in :TN,N or :PN,N a torus or a bounded square of side N.
+// (or a macrocell) whose rule ends in :TN,N or :PN,N a torus or a bounded
+// square of side N.
 // top and left are the row and column, in that world, of the frame's top-left
 // cell (0 and 0 for a map or a level, whose frame is the whole world). With
 // WORLD_NONE the file names no world, and side, top and left are 0.

@@ -2,6 +2,8 @@
 #include "patternfile.h"
 
 #include "cells.h"
+#include "lif.h"
+#include "macrocell.h"
 #include "mapfile.h"
 #include "niveau.h"
 #include "rle.h"
@@ -13,6 +15,17 @@
 static bool isWhiteSpace(int byte)
 {
     return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// Whether the input holds text at offset.
+static bool startsWith(Source& source, std::size_t offset, const char* text)
+{
+    for (std::size_t i = 0; text[i] != '\0'; ++i) {
+        if (peekAhead(source, offset + i) != static_cast<unsigned char>(text[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool detectFormat(Source& source, Format& format, Failure& failure)
@@ -31,7 +44,13 @@ bool detectFormat(Source& source, Format& format, Failure& failure)
         return refuseAt(1, 1, failure,
                         offset == 0 ? "the input is empty" : "the input holds only white space");
     }
-    if (byte == '#' || byte == 'x') {
+    if (startsWith(source, offset, "#Life 1.05")) {
+        format = FORMAT_LIFE105;
+    } else if (startsWith(source, offset, "#Life 1.06")) {
+        format = FORMAT_LIFE106;
+    } else if (startsWith(source, offset, "[M2]")) {
+        format = FORMAT_MACROCELL;
+    } else if (byte == '#' || byte == 'x') {
         format = FORMAT_RLE;
     } else if (byte == '!' || byte == '.' || byte == 'O' || byte == '*') {
         format = FORMAT_CELLS;
@@ -45,27 +64,49 @@ bool detectFormat(Source& source, Format& format, Failure& failure)
         }
         return refuseHere(source, failure,
                           "not a pattern: " + describeByte(byte) +
-                              " starts no RLE, plaintext, map or level");
+                              " starts no RLE, plaintext, Life 1.05 or 1.06, macrocell, map "
+                              "or level");
     }
     return true;
 }
 
+// The reader of one format.
+static bool readFormat(Source& source, Format from, bool keepOtherValues, Pattern& pattern,
+                       Failure& failure)
+{
+    switch (from) {
+    case FORMAT_RLE:
+        return readRle(source, pattern, failure);
+    case FORMAT_CELLS:
+        return readCells(source, pattern, failure);
+    case FORMAT_MAP:
+        return readMap(source, pattern, failure);
+    case FORMAT_NIVEAU:
+        return readNiveau(source, keepOtherValues, pattern, failure);
+    case FORMAT_LIFE105:
+        return readLife105(source, pattern, failure);
+    case FORMAT_LIFE106:
+        return readLife106(source, pattern, failure);
+    case FORMAT_MACROCELL:
+        return readMacrocell(source, pattern, failure);
+    }
+    return false;
+}
+
 bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
 {
+    if (startsWithGzip(source)) {
+        startGzip(source);
+    }
     Format from = FORMAT_RLE;
-    if (!detectFormat(source, from, failure)) {
+    const bool read = detectFormat(source, from, failure) &&
+                      readFormat(source, from, keepOtherValues, pattern, failure);
+    // Damaged data cut the input short: that, not what the reader made of it, is the news.
+    if (!source.gzipProblem.empty()) {
+        failure = Failure{0, 0, "cannot read: " + source.gzipProblem};
         return false;
     }
-    if (from == FORMAT_RLE) {
-        return readRle(source, pattern, failure);
-    }
-    if (from == FORMAT_CELLS) {
-        return readCells(source, pattern, failure);
-    }
-    if (from == FORMAT_MAP) {
-        return readMap(source, pattern, failure);
-    }
-    return readNiveau(source, keepOtherValues, pattern, failure);
+    return read;
 }
 
 // A failure with no place in the file: what the system said.

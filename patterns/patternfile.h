@@ -8,15 +8,28 @@
 
 #include <string>
 
-enum Format { FORMAT_RLE, FORMAT_CELLS, FORMAT_MAP, FORMAT_NIVEAU };
+// The formats read; the first four are written too.
+enum Format {
+    FORMAT_RLE,
+    FORMAT_CELLS,
+    FORMAT_MAP,
+    FORMAT_NIVEAU,
+    FORMAT_LIFE105,
+    FORMAT_LIFE106,
+    FORMAT_MACROCELL
+};
 
-// The input's format from its first bytes: # or x starts an RLE; !, '.', 'O'
-// or '*' a plaintext; "0 " or "1 " at the very start a map; any other integer
-// a level. White space before them is skipped only for the look.
+// The input's format from its first bytes: "#Life 1.05" or "#Life 1.06" starts
+// a Life 1.05 or 1.06 file and "[M2]" a macrocell; any other # or x starts an
+// RLE; !, '.', 'O' or '*' a plaintext; "0 " or "1 " at the very start a map;
+// any other integer a level. White space before them is skipped only for the
+// look.
 bool detectFormat(Source& source, Format& format, Failure& failure);
 
 // Finds the input's format and reads it with that format's reader;
-// keepOtherValues is readNiveau's, for a level input.
+// keepOtherValues is readNiveau's, for a level input. An input that starts
+// with gzip's magic bytes is inflated first, whatever its name; damaged gzip
+// data fails with line 0 and "cannot read: " and what is wrong.
 bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure);
 
 // Opens the file at path ("-" for standard input) and reads it as readPattern

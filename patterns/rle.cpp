@@ -1,6 +1,8 @@
 // rle.cpp: the RLE reader and writer.
 #include "rle.h"
 
+#include "rule.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -102,49 +104,8 @@ static bool readHeaderSide(Source& source, Failure& failure, char name, int& sid
     return true;
 }
 
-// The digits of a rule part into a set of neighbour counts, as bits.
-static bool ruleDigits(const std::string& text, std::size_t from, std::size_t to, int& set)
-{
-    set = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        if (text[i] < '0' || text[i] > '8') {
-            return false;
-        }
-        set |= 1 << (text[i] - '0');
-    }
-    return true;
-}
-
-bool ruleIsLife(const std::string& rule)
-{
-    const std::size_t slash = rule.find('/');
-    if (slash == std::string::npos || rule.find('/', slash + 1) != std::string::npos) {
-        return false;
-    }
-    const std::string first = rule.substr(0, slash);
-    const std::string second = rule.substr(slash + 1);
-    const int birth = 1 << 3;
-    const int survival = (1 << 2) | (1 << 3);
-    int a = 0;
-    int b = 0;
-    const auto letter = [](const std::string& part) {
-        return part.empty() ? 0 : std::tolower(static_cast<unsigned char>(part[0]));
-    };
-    if (letter(first) == 'b' && letter(second) == 's') {
-        return ruleDigits(first, 1, first.size(), a) && ruleDigits(second, 1, second.size(), b) &&
-               a == birth && b == survival;
-    }
-    if (letter(first) == 's' && letter(second) == 'b') {
-        return ruleDigits(first, 1, first.size(), a) && ruleDigits(second, 1, second.size(), b) &&
-               a == survival && b == birth;
-    }
-    // The older form: survival counts, then birth counts.
-    return ruleDigits(first, 0, first.size(), a) && ruleDigits(second, 0, second.size(), b) &&
-           a == survival && b == birth;
-}
-
 // ", rule = ..." after the sides, up to the end of the line.
-static bool readHeaderRule(Source& source, Failure& failure)
+static bool readHeaderRule(Source& source, World& world, Failure& failure)
 {
     skipBlanks(source);
     static const char word[] = "rule";
@@ -154,39 +115,103 @@ static bool readHeaderRule(Source& source, Failure& failure)
         }
         skipByte(source);
     }
-    if (!expectHeaderByte(source, failure, '=')) {
-        return false;
-    }
-    skipBlanks(source);
-    const long line = source.line;
-    const long column = source.column;
-    std::string rule;
-    while (!isLineEnd(peekByte(source))) {
-        const int byte = peekByte(source);
-        if (rule.size() < longestQuote) {
-            rule += byte < 0x20 || byte >= 0x7f ? '?' : static_cast<char>(byte);
-        } else if (rule.size() == longestQuote) {
-            rule += "...";
-        }
-        skipByte(source);
-    }
-    while (!rule.empty() && isBlank(rule.back())) {
-        rule.pop_back();
-    }
-    if (!ruleIsLife(rule)) {
-        return refuseAt(line, column, failure,
-                        "the rule \"" + rule + "\" is not Conway's Life (B3/S23)");
-    }
-    return true;
+    return expectHeaderByte(source, failure, '=') && readRule(source, world, failure);
 }
 
-// Comment lines and blank lines, then the header line.
+// What the lines before the header say: the rule of a "#r" line and the
+// place of a "#CXRLE" line.
+struct Preamble {
+    World world;
+    bool placed; // a Pos was given
+    long long x; // Golly's column and row of the frame's top-left cell
+    long long y;
+};
+
+// Golly's coordinates go far past any side; beyond this they are refused.
+static const long long largestPosition = 1000000000;
+
+// A signed number for Pos, within largestPosition.
+static bool readPosition(Source& source, long long& value)
+{
+    const bool negative = peekByte(source) == '-';
+    if (negative || peekByte(source) == '+') {
+        skipByte(source);
+    }
+    Digits digits{};
+    readDigits(source, value, digits);
+    if (negative) {
+        value = -value;
+    }
+    return digits.count > 0 && value >= -largestPosition && value <= largestPosition;
+}
+
+// "#CXRLE" and its words: Pos=X,Y places the frame, Gen=N and others are let by.
+static bool readCxrleLine(Source& source, Preamble& preamble, Failure& failure)
+{
+    for (int i = 0; i < 6; ++i) {
+        skipByte(source);
+    }
+    for (;;) {
+        skipBlanks(source);
+        if (isLineEnd(peekByte(source))) {
+            return true;
+        }
+        if (peekAhead(source, 0) == 'P' && peekAhead(source, 1) == 'o' &&
+            peekAhead(source, 2) == 's' && peekAhead(source, 3) == '=') {
+            const long line = source.line;
+            const long column = source.column;
+            for (int i = 0; i < 4; ++i) {
+                skipByte(source);
+            }
+            bool read = readPosition(source, preamble.x) && peekByte(source) == ',';
+            if (read) {
+                skipByte(source);
+                read = readPosition(source, preamble.y);
+            }
+            if (!read) {
+                return refuseAt(line, column, failure,
+                                "the place must read Pos=X,Y, two whole numbers from -" +
+                                    std::to_string(largestPosition) + " to " +
+                                    std::to_string(largestPosition));
+            }
+            preamble.placed = true;
+        }
+        while (!isLineEnd(peekByte(source)) && !isBlank(peekByte(source))) {
+            skipByte(source);
+        }
+    }
+}
+
+// A line starting with '#': a rule, a place, or a comment.
+static bool readHashLine(Source& source, Preamble& preamble, Failure& failure)
+{
+    if (peekAhead(source, 1) == 'r') {
+        skipByte(source);
+        skipByte(source);
+        return readRule(source, preamble.world, failure);
+    }
+    static const char cxrle[] = "#CXRLE";
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (peekAhead(source, i) != cxrle[i]) {
+            return true; // a comment: the caller skips the line
+        }
+    }
+    return readCxrleLine(source, preamble, failure);
+}
+
+// Comment, rule and place lines and blank lines, then the header line.
 static bool readHeader(Source& source, Pattern& pattern, Failure& failure)
 {
+    Preamble preamble{World{WORLD_NONE, 0, 0, 0}, false, 0, 0};
     for (;;) {
         skipBlanks(source);
         const int byte = peekByte(source);
-        if (byte == '#' || byte == '\r' || byte == '\n') {
+        if (byte == '#') {
+            if (!readHashLine(source, preamble, failure)) {
+                return false;
+            }
+            skipLine(source);
+        } else if (byte == '\r' || byte == '\n') {
             skipLine(source);
         } else {
             break;
@@ -195,17 +220,26 @@ static bool readHeader(Source& source, Pattern& pattern, Failure& failure)
     if (peekByte(source) != 'x') {
         return refuseHere(source, failure, "no header \"x = W, y = H\" before the pattern");
     }
+    const long line = source.line;
+    const long column = source.column;
     if (!readHeaderSide(source, failure, 'x', pattern.width) ||
         !expectHeaderByte(source, failure, ',') ||
         !readHeaderSide(source, failure, 'y', pattern.height)) {
         return false;
     }
+    pattern.world = preamble.world;
     skipBlanks(source);
     if (peekByte(source) == ',') {
         skipByte(source);
-        if (!readHeaderRule(source, failure)) {
+        if (!readHeaderRule(source, pattern.world, failure)) {
             return false;
         }
+    }
+    std::string problem;
+    if (pattern.world.kind != WORLD_NONE &&
+        !placeInWorld(preamble.placed ? preamble.x : 0, preamble.placed ? preamble.y : 0, pattern,
+                      problem)) {
+        return refuseAt(line, column, failure, problem);
     }
     skipBlanks(source);
     if (peekByte(source) == '\r') {
@@ -303,7 +337,7 @@ static bool readBody(Source& source, Pattern& pattern, Failure& failure)
 
 bool readRle(Source& source, Pattern& pattern, Failure& failure)
 {
-    pattern = Pattern{0, 0, {}, {}};
+    pattern = Pattern{0, 0, {}, {}, World{WORLD_NONE, 0, 0, 0}};
     return readHeader(source, pattern, failure) && readBody(source, pattern, failure);
 }
 
@@ -334,8 +368,15 @@ static void appendRun(std::string& text, std::size_t& lineStart, long long count
 std::string writeRle(const Pattern& pattern)
 {
     const Bounds bounds = liveBounds(pattern);
-    std::string text = "x = " + std::to_string(bounds.width) +
-                       ", y = " + std::to_string(bounds.height) + ", rule = B3/S23\n";
+    const World& world = pattern.world;
+    std::string text;
+    if (world.kind != WORLD_NONE && !pattern.cells.empty()) {
+        const int half = world.side / 2;
+        text = "#CXRLE Pos=" + std::to_string(world.left + bounds.left - half) + "," +
+               std::to_string(world.top + bounds.top - half) + "\n";
+    }
+    text += "x = " + std::to_string(bounds.width) + ", y = " + std::to_string(bounds.height) +
+            ", rule = B3/S23" + worldSuffix(world) + "\n";
     // Room for what a busy pattern takes, about two bytes a cell, so that the
     // text is seldom copied as it grows.
     text.reserve(text.size() + 3 * pattern.cells.size() +

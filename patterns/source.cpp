@@ -3,12 +3,26 @@
 
 #include <cerrno>
 #include <cstring>
+#include <zlib.h>
 
 // Bytes asked of the file at once: large enough that the per-call cost of
 // fread vanishes next to the parsing.
 static const std::size_t chunkSize = 1 << 16;
 
 const std::size_t lookAheadLimit = 1 << 16;
+
+struct GzipStream {
+    z_stream stream;
+    std::FILE* file;                  // the compressed bytes' file, null for memory
+    std::vector<unsigned char> input; // the file's compressed bytes, read in chunks
+    bool inputEnded;                  // no compressed byte left to read
+};
+
+static void endGzip(GzipStream* gzip)
+{
+    inflateEnd(&gzip->stream);
+    delete gzip;
+}
 
 void openFileSource(Source& source, std::FILE* file)
 {
@@ -21,6 +35,8 @@ void openFileSource(Source& source, std::FILE* file)
     source.readErrno = 0;
     source.line = 1;
     source.column = 1;
+    source.gzip.reset();
+    source.gzipProblem.clear();
 }
 
 void openMemorySource(Source& source, const char* data, std::size_t size)
@@ -34,19 +50,126 @@ void openMemorySource(Source& source, const char* data, std::size_t size)
     source.readErrno = 0;
     source.line = 1;
     source.column = 1;
+    source.gzip.reset();
+    source.gzipProblem.clear();
 }
 
-bool refillSource(Source& source)
+bool startsWithGzip(Source& source)
 {
-    if (source.file == nullptr) {
-        return source.position < source.end;
+    return peekAhead(source, 0) == 0x1f && peekAhead(source, 1) == 0x8b;
+}
+
+void startGzip(Source& source)
+{
+    std::shared_ptr<GzipStream> gzip(new GzipStream{}, endGzip);
+    gzip->file = source.file;
+    // The bytes buffered so far are the start of the compressed input.
+    gzip->input.assign(source.bytes + source.position, source.bytes + source.end);
+    gzip->inputEnded = source.exhausted;
+    gzip->stream.next_in = gzip->input.data();
+    gzip->stream.avail_in = static_cast<uInt>(gzip->input.size());
+    // 16 + the largest window: gzip's own header and trailer, not zlib's.
+    if (inflateInit2(&gzip->stream, 16 + MAX_WBITS) != Z_OK) {
+        source.gzipProblem = "zlib cannot start";
+        gzip->inputEnded = true;
     }
+    source.gzip = gzip;
+    source.file = nullptr;
+    source.buffer.assign(chunkSize, 0);
+    source.bytes = source.buffer.data();
+    source.position = 0;
+    source.end = 0;
+    source.exhausted = !source.gzipProblem.empty();
+}
+
+// More compressed bytes from the file; false when there are none.
+static bool readCompressed(Source& source, GzipStream& gzip)
+{
+    if (gzip.inputEnded || gzip.file == nullptr) {
+        gzip.inputEnded = true;
+        return false;
+    }
+    gzip.input.resize(chunkSize);
+    const std::size_t got = std::fread(gzip.input.data(), 1, chunkSize, gzip.file);
+    if (got == 0) {
+        if (std::ferror(gzip.file)) {
+            source.readErrno = errno != 0 ? errno : EIO;
+        }
+        gzip.inputEnded = true;
+        return false;
+    }
+    gzip.stream.next_in = gzip.input.data();
+    gzip.stream.avail_in = static_cast<uInt>(got);
+    return true;
+}
+
+// After a member's end: another member follows, or the input is over (bytes
+// that start no member are let be, as gzip itself does).
+static bool nextMember(Source& source, GzipStream& gzip)
+{
+    if (gzip.stream.avail_in == 0 && !readCompressed(source, gzip)) {
+        return false;
+    }
+    if (gzip.stream.next_in[0] != 0x1f) {
+        return false;
+    }
+    return inflateReset(&gzip.stream) == Z_OK;
+}
+
+// Inflates into the free room of the buffer, at least one byte unless the
+// input is over.
+static void inflateMore(Source& source, GzipStream& gzip)
+{
+    while (!source.exhausted && source.end < source.buffer.size()) {
+        if (gzip.stream.avail_in == 0 && !readCompressed(source, gzip) && source.readErrno != 0) {
+            source.exhausted = true;
+            return;
+        }
+        gzip.stream.next_out = source.buffer.data() + source.end;
+        gzip.stream.avail_out = static_cast<uInt>(source.buffer.size() - source.end);
+        const int status = inflate(&gzip.stream, Z_NO_FLUSH);
+        const std::size_t produced = source.buffer.size() - source.end - gzip.stream.avail_out;
+        source.end += produced;
+        if (status == Z_STREAM_END) {
+            if (!nextMember(source, gzip)) {
+                source.exhausted = true;
+            }
+        } else if (status == Z_BUF_ERROR && gzip.inputEnded) {
+            source.gzipProblem = "the gzip data ends before its end";
+            source.exhausted = true;
+        } else if (status != Z_OK && status != Z_BUF_ERROR) {
+            source.gzipProblem = std::string("the gzip data is damaged (") +
+                                 (gzip.stream.msg != nullptr ? gzip.stream.msg : "zlib error") +
+                                 ")";
+            source.exhausted = true;
+        }
+        if (produced > 0) {
+            return;
+        }
+    }
+}
+
+static void moveUnreadToFront(Source& source)
+{
     if (source.position > 0) {
         std::memmove(source.buffer.data(), source.buffer.data() + source.position,
                      source.end - source.position);
         source.end -= source.position;
         source.position = 0;
     }
+}
+
+bool refillSource(Source& source)
+{
+    if (source.gzip) {
+        moveUnreadToFront(source);
+        inflateMore(source, *source.gzip);
+        return source.position < source.end;
+    }
+    if (source.file == nullptr) {
+        return source.position < source.end;
+    }
+    moveUnreadToFront(source);
     while (!source.exhausted && source.end < source.buffer.size()) {
         const std::size_t got = std::fread(source.buffer.data() + source.end, 1,
                                            source.buffer.size() - source.end, source.file);

@@ -6,8 +6,12 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+// The state of a gzip input being inflated; source.cpp alone looks inside.
+struct GzipStream;
 
 // One input being read. line and column are those of the next byte, from 1;
 // a line feed ends a line, every other byte (a carriage return too) is one
@@ -22,6 +26,10 @@ struct Source {
     int readErrno;  // errno of a failed read, 0 when none failed
     long line;
     long column;
+    // Set by startGzip: the bytes above are then the inflated ones, and the
+    // file's (or the memory's) are the compressed input.
+    std::shared_ptr<GzipStream> gzip;
+    std::string gzipProblem; // what was wrong with the compressed data, empty when nothing
 };
 
 // Where and why an input was refused. line is 0 for a problem with no place
@@ -42,6 +50,14 @@ void openMemorySource(Source& source, const char* data, std::size_t size);
 // Moves the unread bytes to the front and reads more. False at the end of the
 // input or on a read error (readErrno then says which).
 bool refillSource(Source& source);
+
+// True when the input starts with gzip's magic bytes, 0x1f 0x8b.
+bool startsWithGzip(Source& source);
+
+// From here on the source gives the inflated bytes of the gzip input (one or
+// more members one after the other), counting lines and columns in them.
+// Call it before any byte is consumed.
+void startGzip(Source& source);
 
 // The next byte as 0..255, or -1 at the end of the input; consumes nothing.
 inline int peekByte(Source& source)

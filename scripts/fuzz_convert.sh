@@ -4,16 +4,14 @@
 # default), starting from the committed corpus in
 # tests/life_convert/fuzz/corpus. New inputs go to a scratch folder, so the
 # committed corpus stays small; a crash is saved in build-fuzz/ and ends the
-# run with a non-zero status. Sets the machine up first (Debian's clang and
-# its libFuzzer).
+# run with a non-zero status. Needs Debian's clang (scripts/setup.sh installs
+# it).
 #   bash scripts/fuzz_convert.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 out="$root/build-fuzz"
 mkdir -p "$out"
-
-bash "$root/scripts/setup.sh"
 
 # The patterns library and life_convert's conversion, without its main.
 sources=("$root"/patterns/*.cpp)
@@ -24,9 +22,9 @@ for source in "$root"/life_convert/*.cpp; do
 done
 clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -DLIFE_VERSION='"fuzz"' -I"$root/patterns" -I"$root/life_convert" \
+    -I"$root/patterns" -I"$root/life_convert" -DLIFE_VERSION='"fuzz"' \
     "$root/tests/life_convert/fuzz/convert_fuzz.cpp" "${sources[@]}" \
-    -o "$out/convert_fuzz"
+    -o "$out/convert_fuzz" -lz
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -47,6 +47,21 @@ def convert(args, cwd, stdin=b"", preexec_fn=None, user=None):
                           timeout=30, preexec_fn=preexec_fn, **as_user)
 
 
+def board_with(side, top, left, live, dead, separator, end):
+    """The rows of a square board holding the glider with its top-left cell at (top, left)."""
+    cells = {(top + row, left + col) for row, col in GLIDER}
+    return "".join(separator.join(live if (row, col) in cells else dead for col in range(side))
+                   + end for row in range(side))
+
+
+def map_with(side, top, left):
+    return board_with(side, top, left, "1 ", "0 ", "", "\n")
+
+
+def level_with(side, top, left):
+    return "%d\n" % side + board_with(side, top, left, "1", "0", " ", "\n")
+
+
 def level_traces(text):
     """The lines bounded_life prints when it loads the level text: the size with (0, 0), then
     each value but the last with the row and column of the next cell to fill."""
@@ -80,17 +95,20 @@ class CommandLine(unittest.TestCase):
             (["glider.rle", "-"], None, CANONICAL_GLIDER),
             (["glider.rle", "out.rle"], "out.rle", CANONICAL_GLIDER),
             (["glider.rle", "g.cells"], "g.cells", "!Name: glider\n.O.\n..O\nOOO\n"),
-            (["glider.rle", "map.txt"], "map.txt", "0 1 0 \n0 0 1 \n1 1 1 \n"),
-            (["glider.rle", "niveau.txt"], "niveau.txt", "3\n0 1 0\n0 0 1\n1 1 1\n"),
+            # A side of 20 by default, room round the cells, the glider centred.
+            (["glider.rle", "map.txt"], "map.txt", map_with(20, 8, 8)),
+            (["glider.rle", "niveau.txt"], "niveau.txt", level_with(20, 8, 8)),
+            (["--to=map", "--at=0,1", "glider.rle"], None, map_with(20, 0, 1)),
             (["--to", "niveau", "--size", "5", "glider.rle", "level"], "level",
              "5\n0 0 0 0 0\n0 0 1 0 0\n0 0 0 1 0\n0 1 1 1 0\n0 0 0 0 0\n"),
-            (["--to=map", "--at=0,1", "glider.rle"], None, "0 0 1 0 \n0 0 0 1 \n0 1 1 1 \n"
-                                                          "0 0 0 0 \n"),
         ]
         for args, output, expected in cases:
             with self.subTest(args=args):
                 done = convert(args, self.cwd)
-                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                # A level of another side than bounded_life's 20 says how to open it.
+                note = (b"life_convert: level: a 5 by 5 level; open it with: bounded_life 5\n"
+                        if output == "level" else b"")
+                self.assertEqual((done.returncode, done.stderr), (0, note))
                 if output is None:
                     self.assertEqual(done.stdout.decode(), expected)
                 else:
@@ -142,7 +160,8 @@ class CommandLine(unittest.TestCase):
             (run_count, [], "in:2:8: the count 2147483648 is larger than the width 3"),
             ("x = 3, y = 3\nbo$2bo$3o\n", [], "in:3:1: the pattern ends without its closing !"),
             ("\x7fELF\x00\x00binary", [],
-             "in:1:1: not a pattern: \\x7f starts no RLE, plaintext, map or level"),
+             "in:1:1: not a pattern: \\x7f starts no RLE, plaintext, Life 1.05 or 1.06, "
+             "macrocell, map or level"),
             ("2\n0 7\n0 0\n", ["--to", "map"], "in:2:3: the cell at row 0, column 1 holds 7: only a level "
                                   "(--to niveau) keeps values other than 0 and 1"),
             (GLIDER_RLE, ["--size", "2"], "in: the pattern (3 by 3 cells) does not fit in a "
@@ -424,13 +443,16 @@ class LevelInBoundedLife(test_bounded.BoundedCase):
     def test_a_converted_glider_loads_in_place(self):
         with open(os.path.join(self.scratch, "glider.rle"), "w") as f:
             f.write(GLIDER_RLE)
-        cases = [([], 3, (0, 0)), (["--size", "7"], 7, (2, 2)), (["--size", "9", "--at", "1,5"],
-                                                                  9, (1, 5))]
+        cases = [([], 20, (8, 8)), (["--size", "7"], 7, (2, 2)), (["--size", "9", "--at", "1,5"],
+                                                                    9, (1, 5))]
         for options, side, (top, left) in cases:
             with self.subTest(options=options):
                 self.fresh_run_folder()
                 done = convert(options + ["../glider.rle", "niveau.txt"], self.cwd)
-                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                note = ("" if side == 20 else
+                        "life_convert: niveau.txt: a %d by %d level; open it with: "
+                        "bounded_life %d\n" % (side, side, side))
+                self.assertEqual((done.returncode, done.stderr.decode()), (0, note))
                 with open(os.path.join(self.cwd, "niveau.txt")) as f:
                     level = f.read()
                 self.run_bounded()
@@ -461,11 +483,13 @@ class SaveFromTorusLife(test_torus.TorusCase):
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         with open(os.path.join(self.cwd, "board.rle")) as f:
             rle = f.read()
-        # The bounds: rows 6 to 15, columns 9 to 19.
-        self.assertEqual(rle, "x = 11, y = 10, rule = B3/S23\nbo$2bo$3o7$8b3o!\n")
-        # Put back at the bounds' corner on a side-20 map, it is the save byte for byte.
-        done = convert(["--to", "map", "--size", "20", "--at", "6,9", "board.rle"], self.cwd)
-        self.assertEqual((done.returncode, done.stdout.decode()), (0, saved))
+        # The bounds: rows 6 to 15, columns 9 to 19, Golly's -4 and -1 on a torus of 20.
+        self.assertEqual(rle, "#CXRLE Pos=-1,-4\nx = 11, y = 10, rule = B3/S23:T20,20\n"
+                              "bo$2bo$3o7$8b3o!\n")
+        # Back to a map, it is the save byte for byte, in its world and at its place.
+        for options in [[], ["--size", "20"], ["--size", "20", "--at", "6,9"]]:
+            done = convert(["--to", "map"] + options + ["board.rle"], self.cwd)
+            self.assertEqual((done.returncode, done.stdout.decode()), (0, saved))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -41,27 +42,58 @@ std::string convertText(const std::string& text, const std::vector<std::string>&
     return out;
 }
 
-TEST(RoundTrip, RleToLevelToRleGivesTheCanonicalText)
+TEST(RoundTrip, RleToLevelAndBackKeepsTheWorldAndThePlace)
 {
-    const std::string gunRle =
-        "x = 36, y = 9, rule = B3/S23\n"
+    const std::string gunBody =
         "24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4b\n"
         "obo$10bo5bo7bo$11bo3bo$12b2o!\n";
-    for (const std::string& canonical :
-         {std::string(gliderRle), gunRle, std::string("x = 0, y = 0, rule = B3/S23\n!\n")}) {
-        const std::string level = convertText(canonical, {"--to", "niveau"});
-        EXPECT_EQ(convertText(level, {}), canonical);
-        // Larger sides and other places give the same RLE back.
-        EXPECT_EQ(convertText(convertText(canonical, {"--to", "niveau", "--size", "50"}), {}),
-                  canonical);
-        EXPECT_EQ(convertText(convertText(canonical, {"--to", "niveau", "--at", "7,3"}), {}),
-                  canonical);
+    const struct {
+        std::string canonical;
+        std::string fromLevel; // the level's RLE: its world and the place of the cells' box
+    } cases[] = {
+        // A glider centred on 20: rows and columns 8 to 10, Golly's -2 from the centre 10.
+        {gliderRle, "#CXRLE Pos=-2,-2\nx = 3, y = 3, rule = B3/S23:P20,20\nbo$2bo$3o!\n"},
+        // The gun on 38 (36 + 2): column 1, row 14 around the centre 19.
+        {"x = 36, y = 9, rule = B3/S23\n" + gunBody,
+         "#CXRLE Pos=-18,-5\nx = 36, y = 9, rule = B3/S23:P38,38\n" + gunBody},
+        {"x = 0, y = 0, rule = B3/S23\n!\n", "x = 0, y = 0, rule = B3/S23:P20,20\n!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.canonical);
+        const std::string level = convertText(c.canonical, {"--to", "niveau"});
+        const std::string rle = convertText(level, {});
+        EXPECT_EQ(rle, c.fromLevel);
+        // The RLE goes back to the same level, byte for byte.
+        EXPECT_EQ(convertText(rle, {"--to", "niveau"}), level);
+        // So does a level of any side with the pattern at any place.
+        for (const std::vector<std::string>& placed :
+             {std::vector<std::string>{"--size", "50"}, {"--at", "7,3"}}) {
+            std::vector<std::string> words = {"--to", "niveau"};
+            words.insert(words.end(), placed.begin(), placed.end());
+            const std::string other = convertText(c.canonical, words);
+            EXPECT_EQ(convertText(convertText(other, {}), {"--to", "niveau"}), other);
+            // Cropped to its cells, any of them is the canonical RLE again.
+            EXPECT_EQ(convertText(convertText(other, {"--to", "cells"}), {}), c.canonical);
+        }
     }
-    // A loose RLE comes back canonical.
-    EXPECT_EQ(convertText(convertText("#C loose\r\nx=5,y=4,rule=23/3\r\n\r\nb\no$2bo$3o2$!",
-                                      {"--to", "niveau"}),
-                          {}),
-              gliderRle);
+    // A loose RLE comes out canonical.
+    EXPECT_EQ(convertText("#C loose\r\nx=5,y=4,rule=23/3\r\n\r\nb\no$2bo$3o2$!", {}), gliderRle);
+}
+
+// A level of side holding the glider with its top-left cell at row top, column left.
+std::string levelOf(int side, int top, int left)
+{
+    const Picture glider = {".#.", "..#", "###"};
+    std::string level = std::to_string(side) + "\n";
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            const bool live = row >= top && row < top + 3 && column >= left && column < left + 3 &&
+                              glider[row - top][column - left] == '#';
+            level += std::string(column == 0 ? "" : " ") + (live ? "1" : "0");
+        }
+        level += '\n';
+    }
+    return level;
 }
 
 TEST(RoundTrip, MapToRleToMapGivesTheSameBytes)
@@ -78,13 +110,76 @@ TEST(RoundTrip, MapToRleToMapGivesTheSameBytes)
         map += '\n';
     }
     const std::string rle = convertText(map, {});
-    EXPECT_EQ(rle, gliderRle);
-    EXPECT_EQ(convertText(rle, {"--to", "map", "--size", "20", "--at", "6,9"}), map);
+    // Golly's column 9 - 10 and row 6 - 10 on a torus of 20.
+    EXPECT_EQ(rle, "#CXRLE Pos=-1,-4\nx = 3, y = 3, rule = B3/S23:T20,20\nbo$2bo$3o!\n");
+    EXPECT_EQ(convertText(rle, {"--to", "map"}), map);
+    EXPECT_EQ(convertText(rle, {"--to", "map", "--size", "20"}), map);
+    EXPECT_EQ(convertText(gliderRle, {"--to", "map", "--size", "20", "--at", "6,9"}), map);
     // Cells in opposite corners: the live bounds are the whole board.
     const std::string corners = "1 0 0 0 \n0 0 0 0 \n0 0 0 0 \n0 0 0 1 \n";
     EXPECT_EQ(convertText(convertText(corners, {}), {"--to", "map"}), corners);
     // A map goes to a level and back.
     EXPECT_EQ(convertText(convertText(map, {"--to", "niveau"}), {"--to", "map"}), map);
+}
+
+TEST(RoundTrip, RandomMapsAndLevelsThroughRleComeBackByteForByte)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 60; ++round) {
+        const int side = 2 + static_cast<int>(random() % 90);
+        const unsigned density = random() % 40;
+        std::string map;
+        std::string level = std::to_string(side) + "\n";
+        for (int row = 0; row < side; ++row) {
+            for (int column = 0; column < side; ++column) {
+                // Sparse boards put their few cells anywhere, edges and corners too.
+                const bool live = random() % 100 < density || (density == 0 && random() % 97 == 0);
+                map += live ? "1 " : "0 ";
+                level += std::string(column == 0 ? "" : " ") + (live ? "1" : "0");
+            }
+            map += '\n';
+            level += '\n';
+        }
+        SCOPED_TRACE("side " + std::to_string(side) + ", density " + std::to_string(density));
+        EXPECT_EQ(convertText(convertText(map, {}), {"--to", "map"}), map);
+        EXPECT_EQ(convertText(convertText(level, {}), {"--to", "niveau"}), level);
+    }
+}
+
+TEST(DefaultSide, RoomAroundTheCellsOrTheSideOfTheWorldNamed)
+{
+    const std::string line30 = "x = 30, y = 1, rule = B3/S23\n30o!\n";
+    const struct {
+        std::string text;
+        std::vector<std::string> words;
+        std::string level; // the level written, as the glider's side and top-left cell
+    } cases[] = {
+        {gliderRle, {}, levelOf(20, 8, 8)},
+        // The frame at --at needs more than 20.
+        {gliderRle, {"--at", "30,30"}, levelOf(33, 30, 30)},
+        // The world of the suffix, the frame at Golly's 0,0 (row and column 12 of 25).
+        {"x = 3, y = 3, rule = B3/S23:P25,25\nbo$2bo$3o!", {}, levelOf(25, 12, 12)},
+        {"x = 3, y = 3, rule = B3/S23:T25,25\nbo$2bo$3o!", {"--size", "25"}, levelOf(25, 12, 12)},
+        {"#CXRLE Pos=-1,-3\nx = 3, y = 3, rule = B3/S23:T6,6\nbo$2bo$3o!", {}, levelOf(6, 0, 2)},
+        // Another side than the world's: centred as any pattern.
+        {"x = 3, y = 3, rule = B3/S23:T25,25\nbo$2bo$3o!", {"--size", "9"}, levelOf(9, 3, 3)},
+        {"x = 3, y = 3, rule = B3/S23:T25,25\nbo$2bo$3o!", {"--at", "1,2"}, levelOf(25, 1, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> words = {"--to", "niveau"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        EXPECT_EQ(convertText(c.text, words), c.level);
+    }
+    // L + 2 for a box of L over 18: a row of 30 on 32, a cell of margin on each side.
+    const std::string level = convertText(line30, {"--to", "niveau"});
+    EXPECT_EQ(level.substr(0, level.find('\n')), "32");
+    EXPECT_EQ(convertText(level, {}),
+              "#CXRLE Pos=-15,-1\nx = 30, y = 1, rule = B3/S23:P32,32\n30o!\n");
+    // A map of 7 is a level of 7.
+    const std::string map7 = convertText(levelOf(7, 0, 0), {"--to", "map"});
+    EXPECT_EQ(map7.size(), 7U * 15U);
+    EXPECT_EQ(convertText(map7, {"--to", "niveau"}), levelOf(7, 0, 0));
 }
 
 TEST(ParseArguments, Accepted)
@@ -218,15 +313,19 @@ TEST_F(RunConvert, WritesTheFileAndNothingElse)
 {
     write("glider.rle", gliderRle);
     EXPECT_EQ(run({"@glider.rle", "@niveau.txt"}), 0) << stderrText;
-    EXPECT_EQ(read("niveau.txt"), "3\n0 1 0\n0 0 1\n1 1 1\n");
+    // A side of 20, bounded_life's own: no note.
+    EXPECT_EQ(read("niveau.txt"), levelOf(20, 8, 8));
     EXPECT_EQ(stdoutText, "");
     EXPECT_EQ(stderrText, "");
-    // Over an existing file, with no temporary file left behind.
-    EXPECT_EQ(run({"--size", "4", "@glider.rle", "@niveau.txt"}), 0) << stderrText;
+    // Over an existing file, with no temporary file left behind; another side is noted.
+    EXPECT_EQ(run({"--size", "4", "--at", "0,0", "@glider.rle", "@niveau.txt"}), 0) << stderrText;
     EXPECT_EQ(read("niveau.txt"), "4\n0 1 0 0\n0 0 1 0\n1 1 1 0\n0 0 0 0\n");
+    EXPECT_EQ(stderrText, "life_convert: " + folder +
+                              "niveau.txt: a 4 by 4 level; open it with: bounded_life 4\n");
     EXPECT_EQ(files(), (std::vector<std::string>{"glider.rle", "niveau.txt"}));
     EXPECT_EQ(run({"@niveau.txt"}), 0);
-    EXPECT_EQ(stdoutText, gliderRle);
+    EXPECT_EQ(stdoutText, "#CXRLE Pos=-2,-2\nx = 3, y = 3, rule = B3/S23:P4,4\nbo$2bo$3o!\n");
+    EXPECT_EQ(stderrText, "");
     EXPECT_EQ(run({"--to", "cells", "@niveau.txt", "-"}), 0);
     EXPECT_EQ(stdoutText, "!Name: niveau\n.O.\n..O\nOOO\n");
 }
@@ -278,6 +377,11 @@ TEST_F(RunConvert, BadCommandLinesExitWith2AndTheUsage)
         EXPECT_EQ(stdoutText, "");
         EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
     }
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_EQ(stdoutText, std::string(usageLine) + "\n" + helpText);
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(stdoutText, "life_convert " + std::string(versionText) + "\n");
+    EXPECT_EQ(stderrText, "");
 }
 
 // --help, -h and --version answer on standard output, status 0, whatever follows them, and
@@ -285,8 +389,8 @@ TEST_F(RunConvert, BadCommandLinesExitWith2AndTheUsage)
 TEST_F(RunConvert, HelpAndVersionAnswerAndConvertNothing)
 {
     write("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n");
-    const std::string help = std::string(usageLine) + "\n\n" + helpText;
-    const std::string version = std::string("life_convert ") + LIFE_VERSION + "\n";
+    const std::string help = std::string(usageLine) + "\n" + helpText;
+    const std::string version = std::string("life_convert ") + versionText + "\n";
     const struct {
         std::vector<std::string> words;
         std::string expected;
@@ -320,10 +424,10 @@ TEST(ConvertHelp, NamesEveryWordOfTheUsage)
         const std::size_t start = word.find_first_not_of('[');
         const std::string name = word.substr(start, word.find_first_of("]|", start) - start);
         if (name.rfind("--", 0) == 0 || name == "INPUT" || name == "OUTPUT") {
-            EXPECT_NE(std::string(helpText).find("  " + name + " "), std::string::npos) << name;
+            EXPECT_NE(std::string(helpText).find(name + " "), std::string::npos) << name;
         }
     }
-    for (const char* option : {"-h, --help", "--version"}) {
+    for (const char* option : {"--help, -h", "--version"}) {
         EXPECT_NE(std::string(helpText).find(option), std::string::npos) << option;
     }
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -40,6 +41,11 @@ TEST(DetectFormat, FromTheFirstBytes)
         {" 0 1 \n0 0 \n", FORMAT_NIVEAU}, // a map starts at its first byte
         {"1\n", FORMAT_NIVEAU},
         {"-2", FORMAT_NIVEAU},
+        {"#Life 1.05\n#P 0 0\n*\n", FORMAT_LIFE105},
+        {"\n #Life 1.06\n0 0\n", FORMAT_LIFE106},
+        {"#Life 1.07\nx = 1, y = 1\no!", FORMAT_RLE},
+        {"#Life\nx = 1, y = 1\no!", FORMAT_RLE},
+        {"[M2] (golly 3.3)\n$.*$\n", FORMAT_MACROCELL},
     };
     for (const auto& c : cases) {
         Source source;
@@ -55,6 +61,7 @@ TEST(DetectFormat, FromTheFirstBytes)
 
 TEST(DetectFormat, Refusals)
 {
+    const std::string formats = "RLE, plaintext, Life 1.05 or 1.06, macrocell, map or level";
     const struct {
         std::string text;
         std::string place;
@@ -62,11 +69,9 @@ TEST(DetectFormat, Refusals)
         {"", "1:1: the input is empty"},
         {" \n\t\r\n", "1:1: the input holds only white space"},
         {std::string(70000, ' '), "1:1: no pattern in the first 65536 bytes, only white space"},
-        {"\n  hello", "2:3: not a pattern: 'h' starts no RLE, plaintext, map or level"},
-        {std::string("\x89PNG\r\n", 6), "1:1: not a pattern: \\x89 starts no RLE, plaintext, map "
-                                        "or level"},
-        {std::string("\0\0", 2), "1:1: not a pattern: \\x00 starts no RLE, plaintext, map or "
-                                 "level"},
+        {"\n  hello", "2:3: not a pattern: 'h' starts no " + formats},
+        {std::string("\x89PNG\r\n", 6), "1:1: not a pattern: \\x89 starts no " + formats},
+        {std::string("\0\0", 2), "1:1: not a pattern: \\x00 starts no " + formats},
     };
     for (const auto& c : cases) {
         Source source;
@@ -76,6 +81,77 @@ TEST(DetectFormat, Refusals)
         ASSERT_FALSE(detectFormat(source, format, failure)) << c.place;
         EXPECT_EQ(placeOf(failure), c.place);
     }
+}
+
+// text compressed as one gzip member.
+std::string gzipped(const std::string& text)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                           Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+Parsed parseAny(const std::string& text)
+{
+    return parseText(text, [](Source& source, Pattern& pattern, Failure& failure) {
+        return readPattern(source, true, pattern, failure);
+    });
+}
+
+TEST(ReadPattern, GzipAroundAnyFormat)
+{
+    const Picture glider = {".#.", "..#", "###"};
+    const std::string rle = "#N glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n";
+    // Comments longer than a chunk of the reader, so that inflating takes several refills.
+    std::string longRle;
+    for (int i = 0; i < 5000; ++i) {
+        longRle += "#C " + std::to_string(i * 7919) + " a line of comment to be inflated\n";
+    }
+    longRle += rle;
+    const ReadCase cases[] = {
+        {"rle", gzipped(rle), glider},
+        {"plaintext", gzipped("!Name: g\n.O.\n..O\nOOO\n"), glider},
+        {"Life 1.06", gzipped("#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n"), glider},
+        {"macrocell", gzipped("[M2]\n$.*$..*$***$\n"), glider},
+        {"map", gzipped("0 1 0 \n0 0 1 \n1 1 1 \n"), glider},
+        {"many chunks", gzipped(longRle), glider},
+        {"two members", gzipped(rle.substr(0, 20)) + gzipped(rle.substr(20)), glider},
+        {"bytes after the member are let be", gzipped(rle) + "trailing", glider},
+    };
+    expectReads(parseAny, cases);
+    // The frame's world comes through too.
+    const Parsed level = parseAny(gzipped("3\n0 1 0\n0 0 1\n1 1 1\n"));
+    ASSERT_TRUE(level.ok) << placeOf(level.failure);
+    EXPECT_EQ(level.pattern.world.kind, WORLD_BOUNDED);
+}
+
+TEST(ReadPattern, GzipRefusals)
+{
+    const std::string rle = "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n";
+    const std::string whole = gzipped(rle);
+    std::string damaged = whole;
+    damaged[10] = static_cast<char>(0xff);
+    const RefusalCase cases[] = {
+        {whole.substr(0, whole.size() - 12), "0:0: cannot read: the gzip data ends before its end"},
+        {whole.substr(0, 2), "0:0: cannot read: the gzip data ends before its end"},
+        {damaged, "0:0: cannot read: the gzip data is damaged (invalid block type)"},
+        // Errors inside count lines and columns of the inflated text.
+        {gzipped("x = 3, y = 3\nbo$2bA$3o!"), "2:6: the state 'A' is not b (dead) or o (live)"},
+        {gzipped(whole), "1:1: not a pattern: \\x1f starts no RLE, plaintext, Life 1.05 or 1.06, "
+                         "macrocell, map or level"},
+        {gzipped(""), "1:1: the input is empty"},
+    };
+    expectRefusals(parseAny, cases);
 }
 
 // A folder of its own holding the files of one test, removed after it.
@@ -131,6 +207,22 @@ TEST_F(ReadPatternFile, EachFormatByItsContent)
         EXPECT_EQ(pattern.world.side, c.world.side);
         EXPECT_EQ(pattern.world.top, c.world.top);
         EXPECT_EQ(pattern.world.left, c.world.left);
+    }
+}
+
+TEST_F(ReadPatternFile, GzipFoundByItsBytesNotItsName)
+{
+    const Picture glider = {".#.", "..#", "###"};
+    for (const std::string& text :
+         {std::string("x = 3, y = 3\nbo$2bo$3o!\n"), gzipped("x = 3, y = 3\nbo$2bo$3o!\n")}) {
+        for (const char* name : {"glider.rle.gz", "glider.rle"}) {
+            SCOPED_TRACE(name);
+            Pattern pattern{0, 0, {}, {}};
+            Failure failure{0, 0, ""};
+            ASSERT_TRUE(readPatternFile(write(name, text), true, pattern, failure))
+                << placeOf(failure);
+            EXPECT_EQ(pictureOf(pattern), glider);
+        }
     }
 }
 

@@ -60,11 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RuleIsLife, Spellings)
 {
-    for (const char* rule : {"B3/S23", "b3/s23", "23/3", "S23/B3", "B3/S32", "s23/b3"}) {
+    for (const char* rule :
+         {"B3/S23", "b3/s23", "23/3", "S23/B3", "B3/S32", "s23/b3", "Life", "life"}) {
         EXPECT_TRUE(ruleIsLife(rule)) << rule;
     }
-    for (const char* rule : {"B36/S23", "23/36", "B3/S23/X", "Life", "", "B3S23", "B3/S23:T10,10",
-                             "3/23", "B/S23", "B3/S234"}) {
+    for (const char* rule : {"B36/S23", "23/36", "B3/S23/X", "Lifes", "", "B3S23", "B3/S23:T10,10",
+                             "3/23", "B/S23", "B3/S234", "HighLife"}) {
         EXPECT_FALSE(ruleIsLife(rule)) << rule;
     }
 }
@@ -113,6 +114,108 @@ INSTANTIATE_TEST_SUITE_P(
                     "2:1: the count 999999999999999999999999... is larger than the width 3"},
         RefusalCase{"x = 3, y = 3\n3 o!", "2:2: the count 3 has no state after it"},
         RefusalCase{"x = 3, y = 3\n3!", "2:2: the count 3 has no state after it"}));
+
+TEST(ReadRle, TheWorldOfTheRuleAndThePlace)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        World world; // the frame's top-left cell at row top, column left of the world
+    } cases[] = {
+        {"no suffix", gliderRle, {WORLD_NONE, 0, 0, 0}},
+        {"a Pos without suffix places nothing",
+         "#CXRLE Pos=-10,-10\n" + std::string(gliderRle),
+         {WORLD_NONE, 0, 0, 0}},
+        {"torus, no Pos: Golly's 0,0 is the centre",
+         "x = 3, y = 3, rule = B3/S23:T20,20\nbo$2bo$3o!",
+         {WORLD_TORUS, 20, 10, 10}},
+        {"plane, Pos at the world's top-left corner",
+         "#CXRLE Pos=-10,-10\nx = 3, y = 3, rule = B3/S23:P20,20\nbo$2bo$3o!",
+         {WORLD_BOUNDED, 20, 0, 0}},
+        {"against the bottom-right corner, Gen let by",
+         "#CXRLE Gen=40 Pos=7,7\nx = 3, y = 3, rule = B3/S23:T20,20\nbo$2bo$3o!",
+         {WORLD_TORUS, 20, 17, 17}},
+        {"odd side: the centre is row and column 10 of 21",
+         "#CXRLE Pos=-10,-9\nx = 3, y = 3, rule = B3/S23:P21,21\nbo$2bo$3o!",
+         {WORLD_BOUNDED, 21, 1, 0}},
+        {"other spellings of Life and of the world",
+         "x = 3, y = 3, rule = Life:t8,8\nbo$2bo$3o!",
+         {WORLD_TORUS, 8, 4, 4}},
+        {"S23/B3 and a lower-case p",
+         "x = 3, y = 3, rule = S23/B3:p8,8\nbo$2bo$3o!",
+         {WORLD_BOUNDED, 8, 4, 4}},
+        {"a #r line names it",
+         "#r B3/S23:T10,10\nx = 3, y = 3\nbo$2bo$3o!",
+         {WORLD_TORUS, 10, 5, 5}},
+        {"the header's rule wins over a #r line",
+         "#r 23/3:T10,10\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!",
+         {WORLD_NONE, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed parsed = parseRle(c.text);
+        expectReadAs(parsed, glider);
+        EXPECT_EQ(parsed.pattern.world.kind, c.world.kind);
+        EXPECT_EQ(parsed.pattern.world.side, c.world.side);
+        EXPECT_EQ(parsed.pattern.world.top, c.world.top);
+        EXPECT_EQ(parsed.pattern.world.left, c.world.left);
+    }
+}
+
+TEST(ReadRle, WorldAndRuleRefusals)
+{
+    const std::string place = "the place must read Pos=X,Y, two whole numbers from -1000000000 "
+                              "to 1000000000";
+    const RefusalCase cases[] = {
+        {"#r B36/S23\nx = 3, y = 3\nbo$2bo$3o!",
+         "1:4: the rule \"B36/S23\" is not Conway's Life (B3/S23)"},
+        {"#C\n#r   HighLife  \nx = 3, y = 3\n!",
+         "2:6: the rule \"HighLife\" is not Conway's Life (B3/S23)"},
+        {"x = 3, y = 3, rule = LifeHistory:T20,20\n!",
+         "1:22: the rule \"LifeHistory:T20,20\" is not Conway's Life (B3/S23)"},
+        {"x = 3, y = 3, rule = B3/S23:T30,20\n!",
+         "1:22: the world \":T30,20\" is 30 by 20 cells: only square worlds are read"},
+        {"x = 3, y = 3, rule = B3/S23:T0,68\n!",
+         "1:22: the world \":T0,68\" is not a torus (:TN,N) or a bounded plane (:PN,N) of some "
+         "side N"},
+        {"x = 3, y = 3, rule = B3/S23:K40,40\n!",
+         "1:22: the world \":K40,40\" is not a torus (:TN,N) or a bounded plane (:PN,N) of some "
+         "side N"},
+        {"x = 3, y = 3, rule = B3/S23:T30+7,30\n!",
+         "1:22: the world \":T30+7,30\" is not a torus (:TN,N) or a bounded plane (:PN,N) of "
+         "some side N"},
+        {"x = 3, y = 3, rule = B3/S23:T20\n!",
+         "1:22: the world \":T20\" is not a torus (:TN,N) or a bounded plane (:PN,N) of some "
+         "side N"},
+        {"x = 3, y = 3, rule = B3/S23:P4097,4097\n!",
+         "1:22: the world \":P4097,4097\" is over 4096 cells on a side"},
+        {"#CXRLE Pos=8,8\nx = 3, y = 3, rule = B3/S23:T20,20\n!",
+         "2:1: the pattern (3 by 3 cells) at Pos=8,8 does not lie inside its 20 by 20 world"},
+        {"#CXRLE Pos=-11,0\nx = 3, y = 3, rule = B3/S23:P20,20\n!",
+         "2:1: the pattern (3 by 3 cells) at Pos=-11,0 does not lie inside its 20 by 20 world"},
+        {"x = 3, y = 3, rule = B3/S23:T4,4\n!",
+         "1:1: the pattern (3 by 3 cells) at Pos=0,0 does not lie inside its 4 by 4 world"},
+        {"#CXRLE Pos=a,b\nx = 3, y = 3\n!", "1:8: " + place},
+        {"#CXRLE Pos=1\nx = 3, y = 3\n!", "1:8: " + place},
+        {"#CXRLE Gen=1 Pos=99999999999,0\nx = 3, y = 3\n!", "1:14: " + place},
+    };
+    expectRefusals(parseRle, cases);
+}
+
+TEST(WriteRle, APatternInAWorldCarriesItAndThePlaceOfItsCells)
+{
+    // The glider's frame at row 6, column 9 of a torus of 20, with a dead margin of one column.
+    Pattern pattern = patternOf({"..#.", "...#", ".###"});
+    pattern.world = World{WORLD_TORUS, 20, 6, 8};
+    EXPECT_EQ(writeRle(pattern),
+              "#CXRLE Pos=-1,-4\nx = 3, y = 3, rule = B3/S23:T20,20\nbo$2bo$3o!\n");
+    pattern.world = World{WORLD_BOUNDED, 5, 0, 0};
+    EXPECT_EQ(writeRle(pattern),
+              "#CXRLE Pos=-1,-2\nx = 3, y = 3, rule = B3/S23:P5,5\nbo$2bo$3o!\n");
+    // No cells: the world, and no place.
+    EXPECT_EQ(writeRle(Pattern{20, 20, {}, {}, World{WORLD_BOUNDED, 20, 0, 0}}),
+              "x = 0, y = 0, rule = B3/S23:P20,20\n!\n");
+}
 
 TEST(WriteRle, GliderGunAndEmptyAreCanonical)
 {

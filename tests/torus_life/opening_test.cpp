@@ -265,8 +265,8 @@ TEST_F(CommandLine, EachRefusalIsOneLineNamingTheFile)
         {"short.txt", "0 1 \n1 \n",
          "torus_life: short.txt:2:1: this line has 1 cells, the first 2"},
         {"picture.png", "\x89PNG\r\n",
-         "torus_life: picture.png:1:1: not a pattern: \\x89 starts no RLE, plaintext, map or "
-         "level"},
+         "torus_life: picture.png:1:1: not a pattern: \\x89 starts no RLE, plaintext, Life 1.05 "
+         "or 1.06, macrocell, map or level"},
         {"name\twith\x1b[1mbytes\xc3\xa9.rle", "x = 1, y = 1, rule = B2/S\no!\n",
          "torus_life: name?with?[1mbytes??.rle:1:22: the rule \"B2/S\" is not Conway's Life "
          "(B3/S23)"},

@@ -1,5 +1,6 @@
 // convert_fuzz.cpp: libFuzzer harness for life_convert's readers. Every input
-// goes through the format detection and its reader; an input that reads is
+// (RLE, plaintext, Life 1.05 and 1.06, macrocell, map, level, any of them
+// gzipped) goes through the format detection and its reader; an input that reads is
 // written in each format, and each output must read back to itself (the
 // writers' output is a fixed point). Run it with scripts/fuzz_convert.sh.
 #include "convert.h"
@@ -48,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     readAny(text, false, pattern);
-    const bool small =
-        pattern.width <= largestFuzzedSquare && pattern.height <= largestFuzzedSquare;
+    // A world the input names sets the side of a square output.
+    const bool small = pattern.width <= largestFuzzedSquare &&
+                       pattern.height <= largestFuzzedSquare &&
+                       pattern.world.side <= largestFuzzedSquare;
     for (const Format to : {FORMAT_RLE, FORMAT_CELLS, FORMAT_MAP, FORMAT_NIVEAU}) {
         if (!small && (to == FORMAT_MAP || to == FORMAT_NIVEAU)) {
             continue;

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""life_convert beside bgolly on the same files: each reads a pattern and writes it as RLE,
+timed whole (start-up, reading, writing), median of the runs. The inputs: a 4096 by 4096 soup
+(half of the cells live) as RLE, gzipped RLE and macrocell, made by life_convert and bgolly
+themselves, and Golly's own DRH-oscillators.rle and breeder.lif.
+
+    python3 bench/life_convert/versus_bgolly.py build/life_convert/life_convert [RUNS]
+"""
+
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PATTERNS = "/usr/share/golly/Patterns"
+
+
+def timed(args, runs):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def main():
+    convert = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    bgolly = shutil.which("bgolly")
+    if bgolly is None:
+        sys.exit("bgolly is not installed (scripts/setup.sh installs golly)")
+    folder = tempfile.mkdtemp(prefix="versus-bgolly-")
+    try:
+        rng = random.Random(12345)
+        soup_map = os.path.join(folder, "map.txt")
+        with open(soup_map, "w") as f:
+            for _ in range(4096):
+                f.write("".join("1 " if rng.random() < 0.5 else "0 " for _ in range(4096)) + "\n")
+        soup = os.path.join(folder, "soup.rle")
+        subprocess.run([convert, soup_map, soup], check=True)
+        # Golly's own RLE of the soup, without the torus (bgolly writes no place for it).
+        plain = os.path.join(folder, "plain.rle")
+        subprocess.run([bgolly, "-q", "-q", "-m", "0", "-o", plain, soup], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(plain) as f:
+            text = f.read().replace(":T4096,4096", "")
+        with open(plain, "w") as f:
+            f.write(text)
+        gz = os.path.join(folder, "soup.rle.gz")
+        subprocess.run([bgolly, "-q", "-q", "-m", "0", "-o", gz, plain], check=True,
+                       stdout=subprocess.DEVNULL)
+        mc = os.path.join(folder, "soup.mc")
+        subprocess.run([bgolly, "-a", "HashLife", "-q", "-q", "-m", "0", "-o", mc, plain],
+                       check=True, stdout=subprocess.DEVNULL)
+        cases = [
+            ("4096 soup, RLE", plain, "QuickLife"),
+            ("4096 soup, gzipped RLE", gz, "QuickLife"),
+            ("4096 soup, macrocell", mc, "HashLife"),
+            ("DRH-oscillators.rle", os.path.join(PATTERNS, "Life/Oscillators/DRH-oscillators.rle"),
+             "QuickLife"),
+            ("breeder.lif", os.path.join(PATTERNS, "Life/Breeders/breeder.lif"), "QuickLife"),
+        ]
+        out = os.path.join(folder, "out.rle")
+        print("| Input | Size | bgolly | life_convert | bgolly / life_convert |")
+        print("|---|---|---|---|---|")
+        for name, path, algorithm in cases:
+            theirs = timed([bgolly, "-a", algorithm, "-q", "-q", "-m", "0", "-o", out, path], runs)
+            ours = timed([convert, path, out], runs)
+            print("| %s | %.1f MB | %.0f ms | %.0f ms | %.1f |"
+                  % (name, os.path.getsize(path) / 1e6, theirs * 1e3, ours * 1e3, theirs / ours))
+    finally:
+        shutil.rmtree(folder)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,23 @@
+// macrocell.h: Golly's macrocell format ([M2]), a quadtree of the pattern with
+// shared subtrees, read only. After the "[M2]" line come "#" lines ("#R RULE"
+// the rule, no rule meaning Life; the others comments), then one node a line,
+// numbered from 1: a leaf of 8 by 8 cells as rows of '.' and '*' each ended
+// by '$' (trailing dead cells and rows left out), or "L NW NE SW SE", a node
+// of level L (2^L cells on a side) and the numbers of its four quarters, each
+// of level L - 1 (0 for an empty one); level 1 has four cell states instead.
+// The last node is the whole pattern, its centre at Golly's (0, 0).
+#pragma once
+
+#include "pattern.h"
+#include "source.h"
+
+// The deepest level read: a tree 2^62 cells on a side.
+extern const int deepestMacrocellLevel;
+
+// Reads a macrocell file; the frame is the box of the live cells, found from
+// the tree's nodes before any cell is laid out. Refuses, with the place: a
+// rule other than Life, a malformed leaf or node, a quarter that is not an
+// earlier node of the level below, a state other than 0 and 1, a level over
+// deepestMacrocellLevel; and, with no place, live cells whose box passes
+// maximumSide on a side, naming its size.
+bool readMacrocell(Source& source, Pattern& pattern, Failure& failure);

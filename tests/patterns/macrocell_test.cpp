@@ -1,0 +1,114 @@
+// macrocell_test.cpp: the macrocell reader on small trees, the world of its
+// rule, its refusals with the place, and trees far too wide refused from their
+// nodes alone.
+#include "macrocell.h"
+
+#include "pictures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Parsed parseMacrocell(const std::string& text)
+{
+    return parseText(text, readMacrocell);
+}
+
+// A tree of the given level whose quarters are all the tree below it, over a
+// leaf with one live cell: 2^(level-3) cells on the diagonal, the last one
+// 2^level - 8 cells from the first.
+std::string diagonal(int level)
+{
+    std::string text = "[M2] (golly 3.3)\n#R B3/S23\n*$\n";
+    for (int k = 4; k <= level; ++k) {
+        const std::string below = std::to_string(k - 3);
+        text += std::to_string(k);
+        text += " " + below;
+        text += " 0 0 " + below;
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(ReadMacrocell, Fixtures)
+{
+    const ReadCase cases[] = {
+        {"one leaf", "[M2] (golly 3.3)\n#R B3/S23\n#G 0\n$.*$..*$***$\n", {".#.", "..#", "###"}},
+        {"no rule means Life, a leaf's row ends with its last live cell",
+         "[M2]\n#C comment\n$$$$$$$.......*$\n",
+         {"#"}},
+        {"two leaves in opposite corners",
+         "[M2]\n.*$\n4 1 0 0 1\n",
+         {"#........", ".........", ".........", ".........", ".........", ".........", ".........",
+          ".........", "........#"}},
+        {"an empty quarter and a shared one",
+         "[M2]\n#R Life\n*$\n*$$$$$$$*$\n4 0 1 2 2\n",
+         {"........#", ".........", ".........", ".........", ".........", ".........", ".........",
+          ".........", "#.......#", ".........", ".........", ".........", ".........", ".........",
+          ".........", "#.......#"}},
+        {"level 1 and 2 nodes", "[M2]\n1 1 0 0 1\n2 1 0 0 1\n", {"#...", ".#..", "..#.", "...#"}},
+        {"crlf", "[M2]\r\n#R b3/s23\r\n.*$\r\n", {"#"}},
+        {"no node", "[M2]\n#R B3/S23\n", {}},
+        {"empty leaves only", "[M2]\n$\n4 1 1 1 1\n", {}},
+    };
+    expectReads(parseMacrocell, cases);
+}
+
+TEST(ReadMacrocell, TheWorldOfItsRule)
+{
+    // The root, one leaf, has its centre at Golly's (0, 0): its top-left cell is (-4, -4),
+    // the glider's box (-4, -3); on a torus of 16 that is row 5, column 4.
+    const Parsed parsed = parseMacrocell("[M2]\n#R B3/S23:T16,16\n$.*$..*$***$\n");
+    ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
+    EXPECT_EQ(pictureOf(parsed.pattern), (Picture{".#.", "..#", "###"}));
+    EXPECT_EQ(parsed.pattern.world.kind, WORLD_TORUS);
+    EXPECT_EQ(parsed.pattern.world.side, 16);
+    EXPECT_EQ(parsed.pattern.world.top, 5);
+    EXPECT_EQ(parsed.pattern.world.left, 4);
+    expectRefusedAt(parseMacrocell("[M2]\n#R B3/S23:P6,6\n$.*$..*$***$\n"),
+                    "0:0: the pattern (3 by 3 cells) at Pos=-4,-3 does not lie inside its 6 by "
+                    "6 world");
+}
+
+TEST(ReadMacrocell, Refusals)
+{
+    const RefusalCase cases[] = {
+        {"[M2]\n#R B36/S23\n*$\n", "2:4: the rule \"B36/S23\" is not Conway's Life (B3/S23)"},
+        {"[M2]\n#R JvN29\n1 9 9 10 0\n", "2:4: the rule \"JvN29\" is not Conway's Life (B3/S23)"},
+        {"[M2]\n.x$\n", "2:2: 'x' is not part of a leaf: '.' is dead, '*' live, '$' ends a row"},
+        {"[M2]\n........*$\n", "2:9: a leaf holds 8 rows of 8 cells, no more"},
+        {"[M2]\n$$$$$$$$*\n", "2:9: a leaf holds 8 rows of 8 cells, no more"},
+        {"[M2]\n.*$\n4 2 0 0 0\n", "3:3: the quarter 2 is not an earlier node of level 3"},
+        {"[M2]\n.*$\n5 1 0 0 0\n", "3:3: the quarter 1 is not an earlier node of level 4"},
+        {"[M2]\n.*$\n4 1 0 9999999999999999999999999 0\n",
+         "3:7: the quarter 999999999999999999999999... is not an earlier node of level 3"},
+        {"[M2]\n1 2 0 0 0\n", "2:3: the state 2 is not a state of Life: 0 is dead, 1 live"},
+        {"[M2]\n0 0 0 0 0\n", "2:1: a node's level must be from 1 to 62"},
+        {"[M2]\n63 0 0 0 0\n", "2:1: a node's level must be from 1 to 62"},
+        {"[M2]\n.*$\n4 1 0\n", "3:6: a node is its level and four numbers"},
+        {"[M2]\n.*$\n4 1 0 0 0 5\n", "3:11: a node is its level and four numbers"},
+        {"[M2]\n.*$\n4 1 0 x 0\n", "3:7: a node is its level and four numbers"},
+        {diagonal(13), "0:0: the live cells span 8185 by 8185 cells, over the largest side 4096"},
+        // A million cells wide and more, refused from its 18 nodes.
+        {diagonal(20),
+         "0:0: the live cells span 1048569 by 1048569 cells, over the largest side 4096"},
+        {diagonal(62), "0:0: the live cells span 4611686018427387897 by 4611686018427387897 "
+                       "cells, over the largest side 4096"},
+    };
+    expectRefusals(parseMacrocell, cases);
+}
+
+TEST(ReadMacrocell, TheLargestTreeThatFits)
+{
+    const Parsed parsed = parseMacrocell(diagonal(12));
+    ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
+    EXPECT_EQ(parsed.pattern.width, 4089);
+    EXPECT_EQ(parsed.pattern.height, 4089);
+    ASSERT_EQ(parsed.pattern.cells.size(), 512U);
+    for (std::size_t i = 0; i < parsed.pattern.cells.size(); ++i) {
+        EXPECT_EQ(parsed.pattern.cells[i].row, 8 * i);
+        EXPECT_EQ(parsed.pattern.cells[i].column, 8 * i);
+    }
+}
+
+} // namespace
