@@ -101,6 +101,12 @@ void markMapChanged()
     mapVersion++;
 }
 
+unsigned long long readMapVersion()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    return mapVersion;
+}
+
 void createMap()
 {
     std::lock_guard<std::mutex> lock(mapMutex);

@@ -55,6 +55,10 @@ extern unsigned long long mapVersion;
 // the writer still holds mapMutex. A write that is not marked is not drawn.
 void markMapChanged();
 
+// mapVersion as it is now, read under mapMutex: the frame loop's way to tell
+// whether the grid changed since the last frame it presented.
+unsigned long long readMapVersion();
+
 // Ends the process when memory the program cannot go on without is refused:
 // "Out of memory: cannot allocate <what>." on standard error, status 1.
 [[noreturn]] void failOutOfMemory(const char* what);

@@ -161,18 +161,41 @@ void loadImages()
     SDL_FreeSurface(backgroundSurface);
 }
 
-// Waits out the rest of the display's refresh period when the frame that
-// began at frameStart (a performance counter reading) was presented well
-// before it, as where presents do not wait for the screen.
-static void paceFrame(Uint64 frameStart)
+// Microseconds since a performance counter reading.
+static long long microsSince(Uint64 start)
 {
     const double ticksPerMicro = static_cast<double>(SDL_GetPerformanceFrequency()) / 1e6;
-    const double since = static_cast<double>(SDL_GetPerformanceCounter() - frameStart);
-    const long long pause = framePauseMicros(static_cast<long long>(since / ticksPerMicro),
-                                             ScreenDimension.refresh_rate);
+    return static_cast<long long>(static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                                  ticksPerMicro);
+}
+
+// Waits out the rest of the display's refresh period when the pass that
+// began at passStart (a performance counter reading) ended well before it:
+// a present that did not wait for the screen, or no frame drawn at all.
+static void paceFrame(Uint64 passStart)
+{
+    const long long pause = framePauseMicros(microsSince(passStart), ScreenDimension.refresh_rate);
     if (pause > 0) {
         usleep(static_cast<useconds_t>(pause));
     }
+}
+
+// Whether the queue holds an event after which the window's picture may need
+// drawing again although nothing it shows has changed: a window event (shown,
+// exposed, resized, focus...), a display event, or the renderer's targets or
+// device lost. Looked at right after the pump, before the event thread takes
+// them; one it takes first is healed by the backstop of frameWanted.
+static bool windowEventQueued()
+{
+    return SDL_HasEvents(SDL_DISPLAYEVENT, SDL_WINDOWEVENT) == SDL_TRUE ||
+           SDL_HasEvents(SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET) == SDL_TRUE;
+}
+
+// What a frame of the screen state shows; the grid's count is read only in
+// the game, where the board is drawn.
+static FrameContent frameContent(int state)
+{
+    return FrameContent{state, MAPSIZE.load(), state == 1 ? readMapVersion() : 0ULL};
 }
 
 void MainLoop()
@@ -189,26 +212,44 @@ void MainLoop()
         std::exit(1);
     }
 
+    // The last presented frame: what it showed and when its pass began. A
+    // pass draws only when the picture may differ from it (frameWanted), so
+    // an idle screen costs a pump per refresh period, not a frame.
+    const Uint64 loopStart = SDL_GetPerformanceCounter();
+    bool shownAny = false;
+    FrameContent shown{};
+    Uint64 shownAt = loopStart;
+
     const double minFrameInterval = 0.0;
     while (running.load() != 0) {
+        const Uint64 passStart = SDL_GetPerformanceCounter();
         // SDL pumps its queue only on the thread that made the window; the
         // event thread just takes what is queued here.
         SDL_PumpEvents();
+        const bool windowEvent = windowEventQueued();
 
         const Uint32 now = SDL_GetTicks();
         // Unsigned subtraction stays small and positive when the clock wraps.
         const double elapsed = static_cast<double>(static_cast<Uint32>(now - lastFrame));
         if (elapsed > minFrameInterval) {
             lastFrame = now;
-            const Uint64 frameStart = SDL_GetPerformanceCounter();
             // Acquire: a game frame sees the grid the event thread published.
             const int state = game_state.load(std::memory_order_acquire);
-            if (state == 0) {
-                drawMenu();
-            } else if (state == 1) {
-                drawGame();
+            // Read before drawing: a change made while the frame is drawn
+            // leaves the content unequal, so the next pass draws it.
+            const FrameContent content = frameContent(state);
+            if (frameWanted(shownAny, shown, content, windowEvent, microsSince(shownAt),
+                            microsSince(loopStart))) {
+                if (state == 0) {
+                    drawMenu();
+                } else if (state == 1) {
+                    drawGame();
+                }
+                shownAny = true;
+                shown = content;
+                shownAt = passStart;
             }
-            paceFrame(frameStart);
+            paceFrame(passStart);
         } else {
             usleep(static_cast<useconds_t>(1000.0 * (minFrameInterval - elapsed)));
         }

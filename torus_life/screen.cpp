@@ -66,3 +66,15 @@ long long framePauseMicros(long long sinceFrameStart, int refreshRate)
     }
     return period - sinceFrameStart;
 }
+
+bool frameWanted(bool shownAny, const FrameContent& shown, const FrameContent& now,
+                 bool windowEvent, long long sinceShownMicros, long long sinceStartMicros)
+{
+    if (!shownAny || windowEvent || sinceStartMicros < frameSettleMicros) {
+        return true;
+    }
+    const bool sameContent = shown.gameState == now.gameState && shown.mapSize == now.mapSize &&
+                             shown.mapVersion == now.mapVersion;
+    // A clock read backwards (negative) draws too: the picture's age is unknown.
+    return !sameContent || sinceShownMicros < 0 || sinceShownMicros >= frameBackstopMicros;
+}

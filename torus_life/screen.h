@@ -18,3 +18,30 @@ const char* noDisplayMessage(const char* chosenDriver, const char* requestedDriv
 // comes back well before (no vertical sync: Xvfb, software rendering) is,
 // until the period is over, so the loop draws one frame per refresh.
 long long framePauseMicros(long long sinceFrameStart, int refreshRate);
+
+// What a frame of the frame loop shows, as far as it can be told without
+// drawing it: the screen (game_state), the cells per side and the count of
+// the grid's changes (mapVersion; 0 while there is no grid). Two frames with
+// the same content draw the same picture.
+struct FrameContent {
+    int gameState;
+    int mapSize;
+    unsigned long long mapVersion;
+};
+
+// For the first half second every pass draws, while the window settles.
+constexpr long long frameSettleMicros = 500000;
+// The longest a picture stays without being drawn again: this heals anything
+// that spoilt it unseen, such as a window event taken by the event thread
+// before the frame loop saw it.
+constexpr long long frameBackstopMicros = 300000;
+
+// Whether a pass of the frame loop draws and presents a frame. It does when
+// nothing has been presented yet (shownAny false), in the settling time after
+// start-up (sinceStartMicros), when the content differs from the one of the
+// last presented frame (shown), when a window event is queued (the window
+// was shown, exposed, resized, focused...), or when that frame was presented
+// at least frameBackstopMicros ago (sinceShownMicros). Otherwise the last
+// picture is still the right one and drawing it again would only cost time.
+bool frameWanted(bool shownAny, const FrameContent& shown, const FrameContent& now,
+                 bool windowEvent, long long sinceShownMicros, long long sinceStartMicros);

@@ -18,10 +18,12 @@ import harness  # noqa: E402
 
 TORUS = os.environ.get("LIFE_TORUS_LIFE", "")
 SOURCE = os.environ.get("LIFE_SOURCE_DIR", "")
+XHELPER = os.environ.get("LIFE_XHELPER", "")
 SAVED = "Saved map to map.txt"
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
+COVER = (0x33, 0x66, 0x99)
 # name: (width, height, colour)
 IMAGES = {
     "title.png": (301, 101, (200, 40, 40)),
@@ -571,6 +573,67 @@ class SmallScreen(TorusCase):
         ])
         self.quit_with_x()
 
+
+def cpu_seconds(pid):
+    """The CPU time a process has used so far, all its threads, user and system."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class IdleScreens(TorusCase):
+    """A screen that shows nothing new is not drawn again and again: an idle menu or game costs
+    a small part of a core, and a picture spoilt by another window heals at once."""
+
+    # With Mesa drawing on the main thread alone, one frame of these screens at 1920x1080 costs
+    # several milliseconds of CPU, so drawing one per refresh takes most of a core (about 45% on
+    # the menu and all of one in the game on a 2.4 GHz EPYC); left alone, the screens cost a few
+    # percent. The bound sits far from both, for slower and busier machines alike.
+    IDLE_SHARE = 0.25
+    MEASURE = 3.0
+
+    def idle_share(self):
+        settle_time = 1.0
+        harness.settle(settle_time)
+        before = cpu_seconds(self.p.pid)
+        harness.settle(self.MEASURE)
+        return (cpu_seconds(self.p.pid) - before) / self.MEASURE
+
+    def test_idle_menu_and_game_cost_little(self):
+        make_res(self.cwd)
+        self.run_torus(extra_env={"LP_NUM_THREADS": "0"})
+        menu = self.idle_share()
+        self.start_game()
+        self.click(420 + 54 * 3, 54 * 2)
+        self.board_shot(20, 54, 420, picture_with(20, [(2, 3)]))
+        game = self.idle_share()
+        self.quit_with_x()
+        shares = "idle menu %.0f%%, idle game %.0f%% of a core" % (100 * menu, 100 * game)
+        self.assertLess(max(menu, game), self.IDLE_SHARE, shares)
+
+    def cover_and_uncover(self):
+        """Shows a plain window over the screen's top-left corner (the board's first cell in
+        the game, white on the menu), then takes it away."""
+        cover = harness.start_program(
+            self.x, [XHELPER, "window", "cover", "600", "100", "336699"], self.cwd)
+        self.addCleanup(cover.kill)
+        self.assertTrue(cover.wait_for_stdout("mapped"), cover.describe())
+        self.assertEqual(harness.pixel(self.x, 430, 10), COVER)
+        cover.kill()
+
+    def test_a_picture_spoilt_by_another_window_heals(self):
+        make_res(self.cwd)
+        self.run_torus()
+        harness.settle(1.0)  # past the first frames of start-up
+        self.cover_and_uncover()
+        self.wait_for_pixel((430, 10), WHITE, "the menu after the cover went")
+        self.start_game()
+        self.click(420, 0)
+        live = picture_with(20, [(0, 0)])
+        self.board_shot(20, 54, 420, live)
+        self.cover_and_uncover()
+        self.board_shot(20, 54, 420, live)
+        self.quit_with_x()
 
 class StartUpFailures(unittest.TestCase):
     """Set-up that fails: a short message on standard output, no line feed, exit status 1."""
