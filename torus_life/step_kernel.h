@@ -4,33 +4,33 @@
 // defines the rule tables before it includes this file, so that the tables
 // fold into a few compares.
 //
-// The step works on packed rows: one byte per cell, 0xFF for a cell that
-// holds exactly 1 and 0 for any other value. A row is packed block by block,
-// a block being the cells of four vectors of ints (16 cells with 16-byte
-// vectors, 32 with 32-byte ones). Within a block the bytes are not in the
-// cells' order: byte k of word lane i holds cell k * lanes + i, so that one
-// compare of ints and a mask (or a blend) put the cells of a whole int vector
-// into one byte plane, and the way back to ints is a shift and a mask, with
-// no byte shuffle either way. Byte 0 of a block is still its first cell and its last
-// byte its last cell.
+// The step works on packed rows: one byte per cell, in the cells' order,
+// 0xFF for a cell that holds exactly 1 and 0 for any other value. A row is
+// packed block by block, a block being the cells of four vectors of ints (16
+// cells with 16-byte vectors, 32 with 32-byte ones): the ints are narrowed to
+// bytes with signed saturation, which leaves 1 exactly where the int was 1,
+// and one byte compare gives the block. A row of n cells (n at least one
+// block) is its whole blocks, then, when n is not a multiple of the block,
+// one more block holding its last cells (it overlaps the one before it: those
+// cells are computed twice, alike). Every old value the step needs is kept
+// packed, so each next row goes straight into the grid: the grid is read once
+// and written once per step.
 //
-// A row of n cells (n at least one block) is its whole blocks, then, when n
-// is not a multiple of the block, one more block holding its last cells (it
-// overlaps the one before it: those cells are computed twice, alike). After
-// its blocks a packed row keeps, with an overlapping block, the two cells the
-// neighbours of the last two blocks need (setEndBytes). Every old value the
-// step needs is kept packed, so each next row goes straight into the grid:
-// the grid is read once and written once per step.
-//
-// The 3x3 sums come from column sums (each cell and the cells above and
-// below it), made once per block and moved along a row in registers. On
-// sides 1 and 2 the wrapped neighbours are the same cells again, which
-// counts each of the eight offsets one by one as survivingNeighbors does;
-// those sides, smaller than a block, are stepped cell by cell
-// (stepSmallGrid) from the same rule.
+// A pass over a row first packs the row below and adds the three packed rows
+// into a row of column sums (each cell and the cells above and below it),
+// with the wrapped column on either side; the 3x3 sums are then three
+// overlapping loads of that row, the next states come from them by a few byte
+// compares, and a last loop widens them back to ints. On sides 1 and 2 the
+// wrapped neighbours are the same cells again, which counts each of the eight
+// offsets one by one as survivingNeighbors does; those sides, smaller than a
+// block, are stepped cell by cell (stepSmallGrid) from the same rule.
 #pragma once
 
 #include "utility.h"
+
+// Declares the processor's vector built-ins (the narrowing and widening
+// below); each is only reached from a kernel built for a processor that has it.
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstring>
@@ -47,6 +47,13 @@ typedef unsigned Words16 __attribute__((vector_size(16)));
 typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 typedef unsigned Words32 __attribute__((vector_size(32)));
 typedef unsigned char Bytes32 __attribute__((vector_size(32)));
+// The types the processor's narrowing built-ins take and give.
+typedef int SignedWords16 __attribute__((vector_size(16)));
+typedef short SignedHalves16 __attribute__((vector_size(16)));
+typedef char SignedBytes16 __attribute__((vector_size(16)));
+typedef int SignedWords32 __attribute__((vector_size(32)));
+typedef short SignedHalves32 __attribute__((vector_size(32)));
+typedef char SignedBytes32 __attribute__((vector_size(32)));
 
 // The byte vector of the same size as a vector of words.
 template <typename Words> struct BytesOf;
@@ -62,15 +69,15 @@ template <typename Words> constexpr int lanesOf = sizeof(Words) / sizeof(unsigne
 template <typename Words> constexpr int blockCells = sizeof(Words);
 
 // Room kept before a packed row's first block, so that the blocks start on
-// a cache line.
+// a cache line and the column sums have their wrapped column before cell 0.
 static const size_t stepRowLead = 64;
 
-// The bytes of one packed row of side n, its lead and its end bytes
-// included, a multiple of 64 so that every row starts on a cache line.
-static inline size_t stepRowBytes(int n, int cells)
+// The bytes of one packed row of side n, its lead and the wrapped column
+// after it included, a multiple of 64 so that every row starts on a cache
+// line.
+static inline size_t stepRowBytes(int n)
 {
-    const size_t blocks = static_cast<size_t>(n) / cells + 1;
-    const size_t bytes = stepRowLead + blocks * cells + cells;
+    const size_t bytes = stepRowLead + static_cast<size_t>(n) + 1;
     return (bytes + 63) / 64 * 64;
 }
 
@@ -86,93 +93,50 @@ template <typename V> static STEP_INLINE void storeVector(void* to, const V& v)
     std::memcpy(to, &v, sizeof v);
 }
 
-// Where cell `cell` of a block lies among the block's bytes.
-template <typename Words> static inline int byteOfCell(int cell)
-{
-    return 4 * (cell % lanesOf<Words>)+cell / lanesOf<Words>;
-}
-
-// The block of the grid cells from cells[0], packed: byte plane k takes the
-// ints cells[k * lanes .. k * lanes + lanes - 1]. Each compare gives a whole
-// word of 0xFF or 0 per cell; the planes are then taken from them byte by
-// byte, by a blend where the vectors have one (AVX2's byte blend is one
-// instruction) and by masks where they do not.
+// The block of the grid cells from cells[0], packed. Narrowing with signed
+// saturation keeps 1 as 1 and takes every other int to something else (0,
+// the ends of the narrower range, or the int itself when it fits), so one
+// compare of bytes tells the live cells. The 32-byte narrowing works within
+// each half of the vector: its words come out in the order 0, 2, 4, 6, 1, 3,
+// 5, 7 of the cells' quarters, which one word permutation puts right.
 template <typename Words> static STEP_INLINE Words packBlock(const int* cells)
 {
     typedef typename BytesOf<Words>::type Bytes;
-    constexpr int lanes = lanesOf<Words>;
-    Words live[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; k++) {
-        live[k] = (Words)(loadVector<Words>(cells + static_cast<std::ptrdiff_t>(k) * lanes) == 1u);
-    }
+    constexpr std::ptrdiff_t lanes = lanesOf<Words>;
     if constexpr (sizeof(Words) == 32) {
-        const Bytes plane1 = (Bytes)((Words){} + 0x0000FF00u) != 0;
-        const Bytes plane3 = (Bytes)((Words){} + 0xFF000000u) != 0;
-        const Bytes upper = (Bytes)((Words){} + 0xFFFF0000u) != 0;
-        const Bytes low = plane1 ? (Bytes)live[1] : (Bytes)live[0];
-        const Bytes high = plane3 ? (Bytes)live[3] : (Bytes)live[2];
-        return (Words)(upper ? high : low);
+        typedef SignedWords32 Ints;
+        const SignedHalves32 low =
+            __builtin_ia32_packssdw256(loadVector<Ints>(cells), loadVector<Ints>(cells + lanes));
+        const SignedHalves32 high = __builtin_ia32_packssdw256(loadVector<Ints>(cells + 2 * lanes),
+                                                               loadVector<Ints>(cells + 3 * lanes));
+        const Words halves = (Words)__builtin_ia32_packsswb256(low, high);
+        const Words ordered = __builtin_shufflevector(halves, halves, 0, 4, 1, 5, 2, 6, 3, 7);
+        return (Words)((Bytes)ordered == 1);
     } else {
-        return (live[0] & 0xFFu) | (live[1] & 0xFF00u) | (live[2] & 0xFF0000u) |
-               (live[3] & 0xFF000000u);
+        typedef SignedWords16 Ints;
+        const SignedHalves16 low =
+            __builtin_ia32_packssdw128(loadVector<Ints>(cells), loadVector<Ints>(cells + lanes));
+        const SignedHalves16 high = __builtin_ia32_packssdw128(loadVector<Ints>(cells + 2 * lanes),
+                                                               loadVector<Ints>(cells + 3 * lanes));
+        return (Words)((Bytes)__builtin_ia32_packsswb128(low, high) == 1);
     }
 }
 
-// The grid cells of a block of next states (bytes 0xFF or 0), stored as ints
-// 1 or 0 from out[0]: one bit of each byte, the top one for the last plane.
-template <typename Words> static STEP_INLINE void storeStates(const Words& states, int* out)
-{
-    constexpr int lanes = lanesOf<Words>;
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; k++) {
-        const Words cells = k == 3 ? states >> 31 : (states >> (8 * k)) & 1u;
-        storeVector(out + static_cast<std::ptrdiff_t>(k) * lanes, cells);
-    }
-}
-
-// The 3x3 sums of a block, from the column sums (each cell and the cells
-// above and below it) of the block itself (here), of the block before it,
-// whose last lane holds in its last plane the column just before, and of the
-// block after it, whose first lane holds in plane 0 the column just after. A
-// cell's left neighbour is in the lane before, or for lane 0 in the last lane
-// of the plane before: shifting the words by one byte moves every plane into
-// the next one, and the column before comes into plane 0. The right
-// neighbours likewise, the other way.
-template <typename Words>
-static STEP_INLINE Words squareSums(const Words& before, const Words& here, const Words& after)
-{
-    typedef typename BytesOf<Words>::type Bytes;
-    const Words early = (here << 8) | (before >> 24);
-    const Words late = (here >> 8) | (after << 24);
-    Words left;
-    Words right;
-    if constexpr (lanesOf<Words> == 8) {
-        left = __builtin_shufflevector(early, here, 7, 8, 9, 10, 11, 12, 13, 14);
-        right = __builtin_shufflevector(here, late, 1, 2, 3, 4, 5, 6, 7, 8);
-    } else {
-        left = __builtin_shufflevector(early, here, 3, 4, 5, 6);
-        right = __builtin_shufflevector(here, late, 1, 2, 3, 4);
-    }
-    return (Words)((Bytes)here + (Bytes)left + (Bytes)right);
-}
-
-// The next states (bytes 0xFF or 0) of a block from its cells' own bytes and
-// the sums of their 3x3 squares. Live bytes are 0xFF, that is -1, so the sums
-// are the counts negated, and self less the sum is the count of live
-// neighbours. The tables are read at constant indices only, so they fold into
-// one compare for each count that is yes.
+// The next states of a block of cells (bytes 0xFF or 0, self) as bytes 1 or
+// 0, from the sums of their 3x3 squares, the cell itself included. Live bytes
+// are 0xFF, that is -1, so a sum is the count of live cells negated; a live
+// cell's square counts the cell too. The tables are read at constant indices
+// only, so they fold into one compare for each sum that gives a live cell.
 template <typename Words> static STEP_INLINE Words nextStates(const Words& self, const Words& sums)
 {
     typedef typename BytesOf<Words>::type Bytes;
     const Bytes live = (Bytes)self;
-    const Bytes count = live - (Bytes)sums;
     Bytes next = {};
-#pragma GCC unroll 9
-    for (int k = 0; k < 9; k++) {
-        const bool born = bornRule[k] != 0;
-        const bool kept = surviveRule[k] != 0;
-        const Bytes is = (Bytes)(count == static_cast<unsigned char>(k));
+#pragma GCC unroll 10
+    for (int s = 0; s <= 9; s++) {
+        const bool born = s <= 8 && bornRule[s] != 0;
+        const bool kept = s >= 1 && surviveRule[s - 1] != 0;
+        const Bytes is = (Bytes)((Bytes)sums == static_cast<unsigned char>(-s));
         if (born && kept) {
             next |= is;
         } else if (kept) {
@@ -181,43 +145,89 @@ template <typename Words> static STEP_INLINE Words nextStates(const Words& self,
             next |= is & ~live;
         }
     }
-    return (Words)next;
+    return (Words)(next & 1);
 }
 
-// Sets the end bytes of a packed row of side n once its blocks are there:
-// with an overlapping block, the cell after the last whole block at `ends`
-// and the cell before the overlapping block at `ends + 1`.
-template <typename Words> static STEP_INLINE void setEndBytes(unsigned char* packed, int n)
+// The low eight bytes of bytes, zero-extended to eight words. GCC does not
+// make one instruction of every way of writing it, so it gets the processor's
+// own; clang, which reads this file for the checks, gets the plain spelling.
+static STEP_INLINE Words32 zeroExtendLowBytes(const SignedBytes16& bytes)
+{
+#ifdef __clang__
+    const Bytes16 low = (Bytes16)bytes;
+    return __builtin_convertvector(__builtin_shufflevector(low, low, 0, 1, 2, 3, 4, 5, 6, 7),
+                                   Words32);
+#else
+    return (Words32)__builtin_ia32_pmovzxbd256(bytes);
+#endif
+}
+
+// Widens a block of next states (bytes 1 or 0) to the grid's ints from
+// out[0]. With AVX2 each quarter is one zero extension of eight bytes,
+// brought to the bottom of a half first where they are not; the 16-byte
+// build interleaves with zeros twice.
+template <typename Words> static STEP_INLINE void widenStates(const Words& states, int* out)
+{
+    constexpr std::ptrdiff_t lanes = lanesOf<Words>;
+    if constexpr (sizeof(Words) == 32) {
+        const SignedBytes32 bytes = (SignedBytes32)states;
+        const SignedBytes16 quarters[4] = {
+            __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                    15),
+            __builtin_shufflevector(bytes, bytes, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11, 12,
+                                    13, 14, 15),
+            __builtin_shufflevector(bytes, bytes, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                                    28, 29, 30, 31),
+            __builtin_shufflevector(bytes, bytes, 24, 25, 26, 27, 28, 29, 30, 31, 24, 25, 26, 27,
+                                    28, 29, 30, 31),
+        };
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; k++) {
+            storeVector(out + k * lanes, zeroExtendLowBytes(quarters[k]));
+        }
+    } else {
+        typedef unsigned short Halves __attribute__((vector_size(16)));
+        const Bytes16 bytes = (Bytes16)states;
+        const Bytes16 zero = {};
+        const Halves low = (Halves)__builtin_shufflevector(bytes, zero, 0, 16, 1, 17, 2, 18, 3, 19,
+                                                           4, 20, 5, 21, 6, 22, 7, 23);
+        const Halves high = (Halves)__builtin_shufflevector(bytes, zero, 8, 24, 9, 25, 10, 26, 11,
+                                                            27, 12, 28, 13, 29, 14, 30, 15, 31);
+        const Halves none = {};
+        const Words quarters[4] = {
+            (Words)__builtin_shufflevector(low, none, 0, 8, 1, 9, 2, 10, 3, 11),
+            (Words)__builtin_shufflevector(low, none, 4, 12, 5, 13, 6, 14, 7, 15),
+            (Words)__builtin_shufflevector(high, none, 0, 8, 1, 9, 2, 10, 3, 11),
+            (Words)__builtin_shufflevector(high, none, 4, 12, 5, 13, 6, 14, 7, 15),
+        };
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; k++) {
+            storeVector(out + k * lanes, quarters[k]);
+        }
+    }
+}
+
+// The first cell of the block after the one that starts at `first`, in a
+// row of side n: the next whole block, then the one that ends the row,
+// overlapping the one before it, then n, past the last. Loops over a row's
+// blocks start at 0.
+template <typename Words> static STEP_INLINE int nextBlock(int first, int n)
 {
     constexpr int cells = blockCells<Words>;
-    const int whole = n / cells;
-    if (n % cells == 0) {
-        return;
+    const int next = first + cells;
+    if (next >= n) {
+        return n;
     }
-    const int ends = (whole + 1) * cells;
-    const int overlapFirst = n - cells;
-    const int lastWholeFirst = (whole - 1) * cells;
-    const int afterWhole = whole * cells;
-    packed[ends] = packed[afterWhole + byteOfCell<Words>(afterWhole - overlapFirst)];
-    packed[ends + 1] =
-        packed[lastWholeFirst + byteOfCell<Words>(overlapFirst - 1 - lastWholeFirst)];
+    return next + cells > n ? n - cells : next;
 }
 
-// Packs grid row `row` into packed, its end bytes included.
+// Packs grid row `row` into packed.
 template <typename Words>
 static STEP_INLINE void packRow(const int* __restrict row, unsigned char* __restrict packed, int n)
 {
-    constexpr int cells = blockCells<Words>;
-    const int whole = n / cells;
-    for (int b = 0; b < whole; b++) {
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(b) * cells;
-        storeVector(packed + at, packBlock<Words>(row + at));
+    for (int first = 0; first < n; first = nextBlock<Words>(first, n)) {
+        storeVector(packed + first, packBlock<Words>(row + first));
     }
-    if (n % cells != 0) {
-        storeVector(packed + static_cast<std::ptrdiff_t>(whole) * cells,
-                    packBlock<Words>(row + n - cells));
-    }
-    setEndBytes<Words>(packed, n);
 }
 
 // The rows one pass over grid row r reads and writes: up, mid and down, rows
@@ -225,97 +235,77 @@ static STEP_INLINE void packRow(const int* __restrict row, unsigned char* __rest
 // as it goes, unless below is null and down holds it already; ahead, grid
 // row r+2 (wrapped), which the pass asks the processor to fetch, so that the
 // next pass finds it in the cache (on large boards the grid does not fit in
-// it, and the next row is a separate block of memory); out, grid row r, which
-// takes the next states.
+// it, and the next row is a separate block of memory); columns, a scratch row
+// for the column sums; out, grid row r, which takes the next states.
 struct StepRow {
     const int* ahead;
     const int* below;
     const unsigned char* up;
     const unsigned char* mid;
     unsigned char* down;
+    unsigned char* columns;
     int* out;
 };
 
-// Block b of a row pass, whose first grid cell is first, from the column sums
-// of the blocks around it.
-template <typename Words>
-static STEP_INLINE void stepBlock(const StepRow& row, int b, int first, const Words& before,
-                                  const Words& here, const Words& after)
-{
-    const Words self =
-        loadVector<Words>(row.mid + static_cast<std::ptrdiff_t>(b) * blockCells<Words>);
-    storeStates(nextStates(self, squareSums(before, here, after)), row.out + first);
-}
-
-// The sums of the three packed rows' bytes at byte at, a block of them.
-template <typename Words> static STEP_INLINE Words columnSums(const StepRow& row, int at)
+// The column sums of the block of a row pass that starts at cell first, the
+// block of the row below packed on the way when packBelow says so.
+template <typename Words, bool packBelow>
+static STEP_INLINE void columnBlock(const StepRow& row, int first)
 {
     typedef typename BytesOf<Words>::type Bytes;
-    return (Words)(loadVector<Bytes>(row.up + at) + loadVector<Bytes>(row.mid + at) +
-                   loadVector<Bytes>(row.down + at));
+    // The same cells of the row after next, two cache lines of them.
+    __builtin_prefetch(row.ahead + first);
+    __builtin_prefetch(row.ahead + first + 16);
+    Bytes down;
+    if constexpr (packBelow) {
+        down = (Bytes)packBlock<Words>(row.below + first);
+        storeVector(row.down + first, down);
+    } else {
+        down = loadVector<Bytes>(row.down + first);
+    }
+    storeVector(row.columns + first,
+                loadVector<Bytes>(row.up + first) + loadVector<Bytes>(row.mid + first) + down);
 }
 
-// The sum of the three packed rows' end byte at, in every lane's plane 0.
-template <typename Words> static STEP_INLINE Words endColumnSum(const StepRow& row, int at)
-{
-    const Words none = {};
-    return none + static_cast<unsigned char>(row.up[at] + row.mid[at] + row.down[at]);
-}
-
-// One pass over a row. The row below is packed a block ahead of the block
-// being computed, so that reading the grid overlaps the arithmetic, each
-// block stored whole just before the load that reads it back. Its last block
-// and its first are packed first: block 0 needs the column just before it,
-// the grid's last. The whole blocks but the last go through one loop with no
-// case in it, each block's column sums made once; then the last whole block
-// and the overlapping one, whose neighbours come from the end bytes.
+// One pass over a row: the row below packed and the column sums, with the
+// wrapped columns at -1 and n; then the next states of every block from three
+// overlapping loads of the column sums, widened straight into the grid.
+// The last block and the first come first, and the wrapped columns are
+// copied right after them, so that by the time a load of the sums spans one
+// of those single bytes its store is long done (a load that spans a store
+// still under way waits for it).
 template <typename Words, bool packBelow> static STEP_INLINE void stepRow(const StepRow& row, int n)
 {
+    typedef typename BytesOf<Words>::type Bytes;
     constexpr int cells = blockCells<Words>;
-    const int whole = n / cells;
-    const bool overlap = n % cells != 0;
-    const int ends = (whole + (overlap ? 1 : 0)) * cells;
-    const int lastBlock = ends / cells - 1;
-    auto pack = [&](int b, int first) {
-        if constexpr (packBelow) {
-            storeVector(row.down + static_cast<std::ptrdiff_t>(b) * cells,
-                        packBlock<Words>(row.below + first));
-        }
-    };
-    pack(lastBlock, n - cells);
-    pack(0, 0);
-    const Words firstColumns = columnSums<Words>(row, 0);
-    // The last block ends with cell n-1, the column before cell 0.
-    Words before = columnSums<Words>(row, lastBlock * cells);
-    Words here = firstColumns;
-    for (int b = 0; b + 1 < whole; b++) {
-        const int* next = row.ahead + static_cast<std::ptrdiff_t>(b) * cells;
-        __builtin_prefetch(next);
-        __builtin_prefetch(next + 16);
-        pack(b + 1, (b + 1) * cells);
-        const Words after = columnSums<Words>(row, (b + 1) * cells);
-        stepBlock(row, b, b * cells, before, here, after);
-        before = here;
-        here = after;
+    columnBlock<Words, packBelow>(row, n - cells);
+    columnBlock<Words, packBelow>(row, 0);
+    row.columns[-1] = row.columns[n - 1];
+    row.columns[n] = row.columns[0];
+    for (int first = nextBlock<Words>(0, n); first < n - cells;
+         first = nextBlock<Words>(first, n)) {
+        columnBlock<Words, packBelow>(row, first);
     }
-    if constexpr (packBelow) {
-        setEndBytes<Words>(row.down, n);
-    }
-    const int lastWhole = whole - 1;
-    if (!overlap) {
-        stepBlock(row, lastWhole, lastWhole * cells, before, here, firstColumns);
-    } else {
-        stepBlock(row, lastWhole, lastWhole * cells, before, here, endColumnSum<Words>(row, ends));
-        stepBlock(row, whole, n - cells, endColumnSum<Words>(row, ends + 1) << 24,
-                  columnSums<Words>(row, whole * cells), firstColumns);
+    for (int first = 0; first < n; first = nextBlock<Words>(first, n)) {
+        const unsigned char* at = row.columns + first;
+        const Bytes sums =
+            loadVector<Bytes>(at - 1) + loadVector<Bytes>(at) + loadVector<Bytes>(at + 1);
+        widenStates(nextStates(loadVector<Words>(row.mid + first), (Words)sums), row.out + first);
     }
 }
 
 // The packed rows a step keeps, each stepRowBytes long from the start of the
 // scratch: the old last and first rows (the first row's upper neighbour and
-// the last row's lower one, once the grid holds new values there), and a ring
-// of three for the rows around the one being worked on.
-enum StepSlot { packedLast = 0, packedFirst = 1, packedRing = 2, stepSlotCount = 5 };
+// the last row's lower one, once the grid holds new values there), a ring
+// of three for the rows around the one being worked on, and the column sums
+// of the row being worked on.
+enum StepSlot {
+    packedLast = 0,
+    packedFirst = 1,
+    packedRing = 2,
+    columnSlot = 5,
+    stepSlotCount = 6
+};
 
 // One generation of the grid of side n, at least one block. The pass over
 // row r reads rows r-1 and r packed and packs row r+1 into the ring slot of
@@ -332,6 +322,7 @@ static STEP_INLINE void stepGrid(int** grid, int n, unsigned char* scratch, size
         StepRow row{};
         row.up = r == 0 ? slot(packedLast) : packedRow(r - 1);
         row.mid = packedRow(r);
+        row.columns = slot(columnSlot);
         row.out = grid[r];
         row.ahead = grid[(r + 2) % n];
         if (r + 1 < n) {

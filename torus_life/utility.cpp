@@ -47,7 +47,7 @@ static const int smallestAvx2Side = blockCells<Words32>;
 
 static unsigned char* reserveStepScratch(int n)
 {
-    const size_t rowBytes = stepRowBytes(n, blockCells<Words32>);
+    const size_t rowBytes = stepRowBytes(n);
     try {
         if (stepScratchRowBytes != rowBytes) {
             stepScratch.assign(stepSlotCount * rowBytes + 64, 0);
