@@ -544,7 +544,9 @@ static void mondeSansAutres(std::vector<int>& monde, int n)
     std::vector<unsigned> bloc(7 * static_cast<size_t>(pas) + n + 16);
     unsigned* debut = bloc.data();
     debut += (64 - reinterpret_cast<uintptr_t>(debut) % 64) % 64 / sizeof(unsigned);
-    if (etapeAvx2) {
+    // A column too short for one AVX2 vector of words (N below 32) would go a
+    // word at a time; the baseline kernel's shorter vectors still fit.
+    if (etapeAvx2 && motsComplets(n, q) >= static_cast<int>(sizeof(Huit) / sizeof(int))) {
         mondeZeroUnAvx2(monde.data(), n, debut, pas);
     } else {
         mondeZeroUnBase(monde.data(), n, debut, pas);
