@@ -266,10 +266,12 @@ bool readMacrocell(Source& source, Pattern& pattern, Failure& failure)
     patternOfBitmap(bitmap, pattern);
     pattern.world = world;
     std::string problem;
-    // The root's centre is Golly's (0, 0).
+    // Golly's tree counts rows upwards, so the root's top-left cell, as Golly
+    // shows it, is (-half, 1 - half): the cell at Golly's (0, 0) is the bottom
+    // row's first cell in the root's top-right quarter.
     const long long half = 1LL << (root.level - 1);
     if (world.kind != WORLD_NONE &&
-        !placeInWorld(root.left - half, root.top - half, pattern, problem)) {
+        !placeInWorld(root.left - half, root.top + 1 - half, pattern, problem)) {
         return refuseAt(0, 0, failure, problem);
     }
     return true;
