@@ -239,8 +239,9 @@ TEST_F(CommandLine, HelpSaysWhatThePatternIsAndTheKeys)
 {
     ASSERT_EQ(run({"--help"}), 0);
     const std::string help = readAll(out);
-    for (const char* words : {"PATTERN", "RLE", ".cells", "map.txt", "level", "--version", "Down",
-                              "Right", "map.txt in the working folder"}) {
+    for (const char* words :
+         {"PATTERN", "RLE", ".cells", "Life 1.05 or 1.06", "macrocell", "gzipped", ":TN,N",
+          "map.txt", "level", "--version", "Down", "Right", "map.txt in the working folder"}) {
         EXPECT_NE(help.find(words), std::string::npos) << words;
     }
 }
