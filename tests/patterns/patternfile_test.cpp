@@ -4,9 +4,9 @@
 #include "patternfile.h"
 
 #include "cells.h"
+#include "gzipped.h"
 #include "mapfile.h"
 #include "niveau.h"
-#include "gzipped.h"
 #include "pictures.h"
 #include "rle.h"
 
