@@ -6,12 +6,32 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // The sizes the command line may ask for. 4096 cells per side make a 64 MiB
 // world, which a step goes through in a few milliseconds.
 static const int tailleMinimale = 2;
 static const int tailleMaximale = 4096;
+
+// What --help and -h print: the usage, the argument and the keys.
+static void afficherAide()
+{
+    std::printf("Usage : bounded_life [N]   (N : nombre de cellules par côté, de %d à %d)\n"
+                "\n"
+                "Ouvre une fenêtre de 700 par 700 sur un monde de N par N cellules aux bords\n"
+                "morts (20 sans argument) et trace chaque événement sur la sortie standard.\n"
+                "\n"
+                "  N            nombre de cellules par côté, lu comme un entier au début de\n"
+                "               l'argument ; avec deux arguments ou plus, tous sont ignorés\n"
+                "  -h, --help   affiche cette aide\n"
+                "  --version    affiche la version\n"
+                "\n"
+                "Dans la fenêtre : un bouton de la souris allume ou éteint une cellule, la\n"
+                "flèche droite calcule la génération suivante, c charge niveau.txt depuis le\n"
+                "dossier courant, et la croix de la fenêtre quitte.\n",
+                tailleMinimale, tailleMaximale);
+}
 
 int main(int argc, char** argv)
 {
@@ -20,6 +40,15 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
     if (argc == 2) {
+        const std::string argument = argv[1];
+        if (argument == "--help" || argument == "-h") {
+            afficherAide();
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("bounded_life %s\n", LIFE_VERSION);
+            return 0;
+        }
         // strtol in base 10 reads what atoi reads (text that is no number
         // gives 0) without atoi's undefined result past the long range.
         const long taille = std::strtol(argv[1], nullptr, 10);

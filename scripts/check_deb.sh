@@ -3,14 +3,16 @@
 # runs lintian), makes a minimal bookworm chroot with debootstrap, installs the package there
 # with apt from nothing, checks that every library the programs need came with it, then, as a
 # new user with a fresh HOME under Xvfb: the installed torus_life shows its menu, starts a
-# game and saves into ~/.local/share/torus_life, and bounded_life 10 opens its window.
-# Needs root and the network (deb.debian.org); takes a few minutes. Screenshots of the run go
-# and apt's log to $OUT (default: build/check_deb/).
+# game and saves into ~/.local/share/torus_life, and bounded_life 10 opens its window. Last,
+# removes the package and purges it: none of its files is left, nor a folder of its own, and
+# the player's saved map stays. Needs root and the network (deb.debian.org); takes a few
+# minutes. Screenshots of the run and apt's log go to $OUT (default: build-deb/check_deb/).
 #
 #     sudo bash scripts/check_deb.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=${BUILD_DIR:-$root/build-deb}
+tests_build=${TESTS_BUILD_DIR:-$root/build} # for xhelper, the tests' X client
 out=${OUT:-$build/check_deb}
 mirror=${MIRROR:-http://deb.debian.org/debian}
 
@@ -26,7 +28,8 @@ fi
 mkdir -p "$out"
 deb=$(bash "$root/scripts/package.sh" | tail -n 1)
 say "package $deb"
-cmake --build "$build" --target xhelper >/dev/null
+cmake -S "$root" -B "$tests_build" >/dev/null
+cmake --build "$tests_build" --target xhelper >/dev/null
 
 chroot_dir=$(mktemp -d /var/tmp/life-chroot.XXXXXX)
 chmod 755 "$chroot_dir" # apt downloads as its own user, _apt
@@ -61,11 +64,11 @@ say "apt install ./$name"
 in_chroot apt-get update -qq
 in_chroot sh -c "cd /root && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$name" \
     >"$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "apt could not install the package"; }
-in_chroot dpkg-query -W -f='${Package} ${Version} ${Status}\n' life
+in_chroot dpkg-query -W -f='${Package} ${Version} ${Status}\n' game-of-life
 
 # Every shared library of both programs resolves with what the package pulled in, before the
 # checker's own tools (Xvfb, xdotool) bring libraries of their own.
-for program in /usr/libexec/torus_life/torus_life /usr/bin/bounded_life; do
+for program in /usr/libexec/torus_life/torus_life /usr/games/bounded_life /usr/bin/life_convert; do
     if in_chroot ldd "$program" | grep 'not found'; then
         fail "$program lacks libraries after apt install"
     fi
@@ -76,7 +79,7 @@ say "the programs find all their libraries and the font"
 say "installing the checker's tools: xvfb xdotool"
 in_chroot sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xauth xdotool" \
     >>"$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "cannot install xvfb"; }
-cp "$build/tests/e2e/xhelper" "$chroot_dir/usr/local/bin/xhelper"
+cp "$tests_build/tests/e2e/xhelper" "$chroot_dir/usr/local/bin/xhelper"
 in_chroot useradd -m player
 
 cat >"$chroot_dir/tmp/play.sh" <<'INSIDE'
@@ -133,7 +136,32 @@ INSIDE
 chmod 755 "$chroot_dir/tmp/play.sh"
 
 say "playing as a new user under Xvfb"
-in_chroot runuser -u player -- env HOME=/home/player PATH=/usr/local/bin:/usr/bin:/bin sh /tmp/play.sh
+in_chroot runuser -u player -- env HOME=/home/player PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
+    sh /tmp/play.sh
 cp "$chroot_dir"/tmp/*.png "$out/"
 say "screenshots in $out"
-say "passed: the package installs on a fresh Debian 12 and both programs run"
+
+# The way back out: after remove and then purge, no file of the package is left, and a folder
+# it listed stays only where another package owns it too. The player's own files stay.
+in_chroot dpkg-query -L game-of-life >"$chroot_dir/tmp/listed"
+# apt removes; dpkg purges, since apt forgets a package installed from a file once removed.
+for step in "apt-get remove -y -qq" "dpkg --purge"; do
+    say "$step game-of-life"
+    in_chroot sh -c "DEBIAN_FRONTEND=noninteractive $step game-of-life" \
+        >>"$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "$step failed"; }
+    while IFS= read -r path; do
+        full=$chroot_dir$path
+        if [ -L "$full" ] || [ -f "$full" ]; then
+            fail "$path is left after $step"
+        fi
+        if [ -d "$full" ] && ! in_chroot dpkg-query -S "$path" >/dev/null 2>&1; then
+            fail "the folder $path is left after $step, and no other package owns it"
+        fi
+    done <"$chroot_dir/tmp/listed"
+done
+status=$(in_chroot dpkg-query -W -f='${db:Status-Status}' game-of-life 2>/dev/null || echo not-installed)
+[ "$status" = not-installed ] || fail "game-of-life is still $status after the purge"
+[ -f "$chroot_dir/home/player/.local/share/torus_life/map.txt" ] ||
+    fail "the player's saved map went with the package"
+say "removed and purged: nothing of the package is left, the player's map stays"
+say "passed: the package installs on a fresh Debian 12, both programs run, and it goes cleanly"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) and the
-# programs' icons in data/icons/ with the project's generator, tools/resgen. Run it from anywhere after scripts/setup.sh (which puts
-# Res/Roboto-Black.ttf in place), then commit the changed PNGs:
+# programs' icons in data/icons/<side>/ with the project's generator, tools/resgen. Sets the
+# machine up first (scripts/setup.sh, which also puts Res/Roboto-Black.ttf in place); run it from
+# anywhere, then commit the changed PNGs:
 #
 #     bash scripts/make_res.sh            # builds resgen in build/ if it exists, else in a temp folder
 #     bash scripts/make_res.sh BUILD_DIR  # builds resgen in BUILD_DIR (configured on its own if new)
@@ -11,10 +12,11 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+bash scripts/setup.sh
 
 font=Res/Roboto-Black.ttf
 if [ ! -f "$font" ]; then
-    echo "make_res: $font is missing; run scripts/setup.sh first" >&2
+    echo "make_res: $font is missing after scripts/setup.sh" >&2
     exit 1
 fi
 

@@ -1,24 +1,81 @@
 #!/usr/bin/env bash
-# Builds the Debian package of both programs into build/ (or $BUILD_DIR) with cpack and checks
-# it with lintian, failing on any error; prints the package's path on its last line.
+# Sets the machine up, then builds the Debian package game-of-life into build-deb/ (or
+# $BUILD_DIR) with cpack, from a build of its own configured as Debian builds packages: the
+# games in /usr/games, the compiler and linker flags of dpkg-buildflags with every hardening
+# feature, no tests. Then checks it: its files are where Debian wants them, the launcher in
+# it starts the game it holds, the AppStream metainfo validates, and lintian (-EI --pedantic)
+# finds no error and no hardening or unneeded-section tag. Prints the package's path on its
+# last line.
 #
 #     bash scripts/package.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=${BUILD_DIR:-$root/build-deb}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+say() { echo "package: $*"; }
+fail() { echo "package: $*" >&2; exit 1; }
+
+bash "$root/scripts/setup.sh"
+
+# dpkg-buildflags maps the source folder (the current one) out of the debug paths.
+flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+    -DLIFE_GAMES_DIR=games -DLIFE_TESTS=OFF \
+    -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)" \
+    >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
-deb=$(find "$build" -maxdepth 1 -name 'life_*.deb' -newer "$build/CPackConfig.cmake" | sort | tail -n 1)
-[ -n "$deb" ] || { echo "package: cpack made no .deb in $build" >&2; exit 1; }
+deb=$(find "$build" -maxdepth 1 -name 'game-of-life_*.deb' -newer "$build/CPackConfig.cmake" |
+    sort | tail -n 1)
+[ -n "$deb" ] || fail "cpack made no .deb in $build"
+say "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)," \
+    "Section: $(dpkg-deb -f "$deb" Section), Depends: $(dpkg-deb -f "$deb" Depends)"
 
-echo "package: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version), Depends: $(dpkg-deb -f "$deb" Depends)"
-# lintian warns about running as root; errors are what fail the package.
-report=$(lintian --no-tag-display-limit "$deb" 2>/dev/null || true)
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+dpkg-deb -x "$deb" "$tree"
+
+# Debian's places: the games and their section-6 pages, the tool and its section-1 page.
+for file in usr/games/torus_life usr/games/bounded_life usr/bin/life_convert \
+    usr/libexec/torus_life/torus_life usr/share/man/man6/torus_life.6.gz \
+    usr/share/man/man6/bounded_life.6.gz usr/share/man/man1/life_convert.1.gz \
+    usr/share/doc/game-of-life/copyright usr/share/doc/game-of-life/changelog.gz; do
+    [ -f "$tree/$file" ] || fail "the package lacks /$file"
+done
+for size in 48 64 128 256; do
+    for game in torus_life bounded_life; do
+        icon=usr/share/icons/hicolor/${size}x$size/apps/$game.png
+        [ -f "$tree/$icon" ] || fail "the package lacks /$icon"
+    done
+done
+[ -e "$tree/usr/share/torus_life/Res/title.png" ] || fail "the package lacks torus_life's images"
+
+# The launcher in /usr/games finds the game in /usr/libexec and links the data folder's Res to
+# the images in /usr/share: run from the unpacked tree with SDL's dummy driver and software
+# renderer, the game shows nothing and runs until the time is up (status 124); a launcher that
+# missed it ends at once.
+data=$tree/home/.local/share/torus_life
+status=0
+(cd "$tree" && env -u XDG_DATA_HOME HOME="$tree/home" SDL_VIDEODRIVER=dummy \
+    SDL_RENDER_DRIVER=software timeout 2 "$tree/usr/games/torus_life" >/dev/null 2>"$tree/launcher.err") || status=$?
+[ "$status" -eq 124 ] || fail "the packaged launcher ended with status $status: $(cat "$tree/launcher.err")"
+[ "$(readlink -f "$data/Res")" = "$(readlink -f "$tree/usr/share/torus_life/Res")" ] ||
+    fail "the packaged launcher did not link $data/Res to the packaged images"
+say "files in Debian's places; the launcher starts the packaged game"
+
+appstreamcli validate --no-net --pedantic "$tree"/usr/share/metainfo/*.metainfo.xml |
+    sed 's/^/package: appstream: /'
+
+# lintian warns about running as root; errors, and any tag on hardening or on sections left
+# in the binaries, fail the package.
+report=$(lintian -EI --pedantic --no-tag-display-limit "$deb" 2>/dev/null || true)
 [ -z "$report" ] || printf '%s\n' "$report" | sed 's/^/package: lintian: /'
 if grep -q '^E: ' <<<"$report"; then
-    echo "package: lintian found errors in $deb" >&2
-    exit 1
+    fail "lintian found errors in $deb"
+fi
+if grep -Eq 'hardening|unneeded-section' <<<"$report"; then
+    fail "lintian finds the binaries of $deb not hardened or not stripped"
 fi
 echo "$deb"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build, run and test the
 # programs (clang with its runtime libraries for the fuzz run of life_convert,
-# golly for bgolly, the end-to-end tests' oracle, and its patterns), and
-# copies the menu font into Res/. Safe to run again: when every package is
+# appstream and lintian for the package, golly for bgolly, the end-to-end tests' oracle,
+# and its patterns), and copies the menu font into Res/. Safe to run again: when every package is
 # present it only checks and returns.
 set -euo pipefail
 
@@ -15,7 +15,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     fonts-roboto-unhinted
     xvfb xauth xdotool libx11-dev libxtst-dev zlib1g-dev
-    desktop-file-utils lintian golly
+    desktop-file-utils lintian appstream golly
     python3
 )
 
@@ -32,8 +32,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then
         sudo_cmd=(sudo)
     fi
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # env carries DEBIAN_FRONTEND through sudo, which would drop it from the environment.
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}"
 fi
 
 font_src=/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Black.ttf

@@ -25,7 +25,7 @@ bash scripts/check_tidy.sh
 echo "== full suite"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== Debian package: cpack and lintian"
+echo "== Debian package: cpack, its files, appstreamcli and lintian"
 bash scripts/package.sh
 
 echo "== AddressSanitizer + UBSan: unit and SDL tests"

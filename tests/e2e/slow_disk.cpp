@@ -7,7 +7,9 @@
 // in many steps, as a slow disk takes it; writes to anything else (the X
 // server's socket, say) are left alone.
 // The C library's own declarations of these functions are left out: they
-// name the parameters differently.
+// name the parameters differently. So the functions it stands in for have
+// no declaration before them, which is meant here.
+#pragma GCC diagnostic ignored "-Wmissing-declarations"
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>

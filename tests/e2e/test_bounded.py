@@ -219,13 +219,35 @@ class Window(BoundedCase):
                 self.assert_world(self.shot(), side, {})
                 self.close()
 
+    def test_help_and_version_answer_without_a_window(self):
+        version = "bounded_life %s\n" % os.environ.get("LIFE_VERSION", "")
+        for arg in ["--help", "-h", "--version"]:
+            with self.subTest(arg=arg):
+                self.fresh_run_folder()
+                # No display: a program that went on to open its window would fail.
+                env = dict(self.x.env, DISPLAY=":65000", SDL_VIDEODRIVER="x11")
+                done = subprocess.run([BOUNDED, arg], cwd=self.cwd, env=env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                text = done.stdout.decode()
+                if arg == "--version":
+                    self.assertEqual(text, version)
+                else:
+                    self.assertTrue(text.startswith(
+                        "Usage : bounded_life [N]   (N : nombre de cellules par côté, "
+                        "de 2 à 4096)\n"), text)
+                    for word in ["  N ", "-h, --help", "--version", "niveau.txt"]:
+                        self.assertIn(word, text)
+
     def test_refused_size_arguments(self):
+        # Only --help, -h and --version are words; anything else is read as a number.
         # Every byte outside printable ASCII is echoed as '?': an escape sequence, a line feed,
         # a tab, DEL and the bytes of a UTF-8 letter.
         raw = [(b"\x1b[31m0", "?[31m0"), (b"1\n2", "1?2"), (b"1\t", "1?"), (b"\x7f", "?"),
                ("\u00e9".encode(), "??")]
         cases = [(arg.encode(), arg) for arg in
-                 ["0", "1", "-3", "abc", "", "4097", "99999999999999999999"]] + raw
+                 ["0", "1", "-3", "abc", "", "4097", "99999999999999999999",
+                  "-H", "--help=1", "-version"]] + raw
         for arg, quoted in cases:
             with self.subTest(arg=arg):
                 self.fresh_run_folder()

@@ -119,6 +119,11 @@ class CommandLine(unittest.TestCase):
         done = convert(["--to", "cells", "-"], self.cwd, stdin=b"2\n1 1\n0 1\n")
         self.assertEqual((done.returncode, done.stdout), (0, b"!Name: stdin\nOO\n.O\n"))
 
+    def test_version_names_the_build(self):
+        done = convert(["--version"], self.cwd)
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (0, b"life_convert %s\n" % os.environ["LIFE_VERSION"].encode(), b""))
+
     def test_bad_command_lines_exit_2_with_the_usage(self):
         cases = [
             ([], "no INPUT given"),

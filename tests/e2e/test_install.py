@@ -1,14 +1,20 @@
 """The installed programs: cmake --install of this build into a fresh prefix, the files it
-lays down (programs, images, the font as a link, desktop entries, icons, manual pages), desktop-file-validate
-on both entries, and the torus_life launcher run under Xvfb from a fresh HOME: it plays in the
-player's data folder, or in the current folder when that has a Res/ of its own.
+lays down (programs, images, the font as a link, desktop entries, metainfo, icons, manual
+pages), desktop-file-validate on both entries, and the torus_life launcher run under Xvfb from
+a fresh HOME: it plays in the player's data folder, or in the current folder when that has a
+Res/ of its own. The launcher's choices of folder and its refusals, with a stand-in for the
+game. The uninstall target: it takes back every file and made folder of an install.
 """
 
+import gzip
 import os
+import pty
 import shutil
+import stat
 import subprocess
 import sys
 import unittest
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
@@ -17,6 +23,7 @@ BUILD = os.environ.get("LIFE_BUILD_DIR", "")
 CMAKE = os.environ.get("LIFE_CMAKE", "cmake")
 SOURCE = os.environ.get("LIFE_SOURCE_DIR", "")
 FONT = os.environ.get("LIFE_FONT_FILE", "")
+VERSION = os.environ.get("LIFE_VERSION", "")
 SAVED = "Saved map to map.txt"
 IMAGES = ["title.png", "playButton.png", "column.png", "background.png"]
 
@@ -25,6 +32,11 @@ def desktop_entry(path):
     """The key=value lines of a desktop entry's main group, as a dict."""
     with open(path, encoding="utf-8") as f:
         return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
 
 
 SCRATCH = None
@@ -65,12 +77,36 @@ class Installed(unittest.TestCase):
         font = os.path.join(res, "Roboto-Black.ttf")
         self.assertTrue(os.path.islink(font), "the font is a link, not a copy")
         self.assertEqual(os.readlink(font), FONT)
-        self.assertTrue(os.path.isfile(self.path("share", "man", "man1", "life_convert.1.gz")))
+        # The games' pages in section 6, the tool's in 1, each naming this version.
+        for page in ["man6/torus_life.6.gz", "man6/bounded_life.6.gz", "man1/life_convert.1.gz"]:
+            with gzip.open(self.path("share", "man", page), "rt", encoding="utf-8") as f:
+                self.assertIn('"game-of-life %s"' % VERSION, f.readline(), page)
         for program in ["torus_life", "bounded_life"]:
-            self.assertTrue(os.path.isfile(self.path("share", "man", "man1", program + ".1.gz")))
-            icon = harness.read_png(self.path("share", "icons", "hicolor", "256x256", "apps",
-                                              program + ".png"))
-            self.assertEqual((icon.width, icon.height), (256, 256), program)
+            for side in [48, 64, 128, 256]:
+                icon = harness.read_png(self.path("share", "icons", "hicolor",
+                                                  "%dx%d" % (side, side), "apps",
+                                                  program + ".png"))
+                self.assertEqual((icon.width, icon.height), (side, side), program)
+        # Only the package, with the games apart from the tool, tells lintian that is meant.
+        self.assertFalse(os.path.exists(self.path("share", "lintian")))
+
+    def test_metainfo_validates_and_names_each_game_and_its_entry(self):
+        folder = self.path("share", "metainfo")
+        names = sorted(os.listdir(folder))
+        self.assertEqual(names, ["org.example.game_of_life.bounded_life.metainfo.xml",
+                                 "org.example.game_of_life.torus_life.metainfo.xml"])
+        done = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic"] +
+                              [os.path.join(folder, n) for n in names], capture_output=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        for name in names:
+            program = name.split(".")[3]
+            root = ElementTree.parse(os.path.join(folder, name)).getroot()
+            self.assertEqual(root.findtext("launchable"), program + ".desktop")
+            self.assertEqual(root.findtext("provides/binary"), program)
+            self.assertEqual(root.find("releases/release").get("version"), VERSION)
+            self.assertTrue(os.path.isfile(self.path("share", "applications",
+                                                     program + ".desktop")))
 
     def test_desktop_entries_validate_and_start_the_installed_commands(self):
         # torus_life opens the file a file manager hands it.
@@ -171,6 +207,193 @@ class Launcher(unittest.TestCase):
         self.play_and_save()
         self.assert_empty_map(self.cwd)
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local")))
+
+
+# The game's stand-in: prints the folder it runs in and its arguments, one a line.
+STAND_IN = "#!/bin/sh\npwd -P\nfor a in \"$@\"; do echo \"$a\"; done\n"
+# notify-send's stand-in: records its arguments, one a line.
+NOTIFY = "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >>\"$NOTIFY_LOG\"\n"
+
+
+class LauncherFolders(unittest.TestCase):
+    """The installed launcher, copied into a prefix of its own beside a stand-in for the game:
+    where it starts the game, and how it refuses, with no display needed."""
+
+    def setUp(self):
+        self.top = harness.temp_dir("launcher-")
+        self.addCleanup(shutil.rmtree, self.top, ignore_errors=True)
+        prefix = os.path.join(self.top, "prefix")
+        self.launcher = os.path.join(prefix, "bin", "torus_life")
+        os.makedirs(os.path.dirname(self.launcher))
+        shutil.copy(os.path.join(PREFIX, "bin", "torus_life"), self.launcher)
+        self.images = os.path.join(prefix, "share", "torus_life", "Res")
+        os.makedirs(self.images)
+        game = os.path.join(prefix, "libexec", "torus_life", "torus_life")
+        os.makedirs(os.path.dirname(game))
+        self.write_script(game, STAND_IN)
+        tools = os.path.join(self.top, "tools")
+        os.mkdir(tools)
+        self.write_script(os.path.join(tools, "notify-send"), NOTIFY)
+        self.notify_log = os.path.join(self.top, "notify.log")
+        self.home = os.path.join(self.top, "home")
+        self.cwd = os.path.join(self.top, "somewhere")
+        os.makedirs(self.home)
+        os.makedirs(self.cwd)
+        self.env = {"PATH": tools + ":/usr/bin:/bin", "HOME": self.home,
+                    "NOTIFY_LOG": self.notify_log}
+
+    @staticmethod
+    def write_script(path, text):
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+
+    def run_launcher(self, args=(), env=None, stderr=subprocess.PIPE):
+        return subprocess.run([self.launcher] + list(args), cwd=self.cwd, env=env or self.env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=stderr,
+                              timeout=30)
+
+    def notified(self):
+        return read_text(self.notify_log).splitlines() if os.path.exists(self.notify_log) else []
+
+    def test_plays_in_the_folder_the_environment_names(self):
+        default = os.path.join(self.home, ".local", "share", "torus_life")
+        absolute = os.path.join(self.top, "data")
+        cases = [
+            # (XDG_DATA_HOME or None for unset, HOME, the folder the game runs in)
+            (None, self.home, default),
+            ("", self.home, default),
+            (absolute, self.home, os.path.join(absolute, "torus_life")),
+            # Relative values are ignored, those that look like options too.
+            ("data", self.home, default),
+            ("-p", self.home, default),
+            ("--version", self.home, default),
+            # A HOME that starts with "-" is a folder name like any other.
+            (None, "-home", os.path.join(self.cwd, "-home", ".local", "share", "torus_life")),
+        ]
+        for xdg, home, folder in cases:
+            with self.subTest(XDG_DATA_HOME=xdg, HOME=home):
+                env = dict(self.env, HOME=home)
+                if xdg is not None:
+                    env["XDG_DATA_HOME"] = xdg
+                done = self.run_launcher(["/a b", "-x"], env)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stdout.decode().splitlines(),
+                                 [os.path.realpath(folder), "/a b", "-x"])
+                self.assertEqual(os.readlink(os.path.join(folder, "Res")), self.images)
+                self.assertEqual(done.stderr, b"")
+                expected = ["-home"] if home == "-home" else []
+                self.assertEqual(sorted(os.listdir(self.cwd)), expected)
+                shutil.rmtree(os.path.join(self.cwd, "-home"), ignore_errors=True)
+
+    def test_a_folder_with_its_own_Res_plays_there_and_makes_nothing(self):
+        os.mkdir(os.path.join(self.cwd, "Res"))
+        done = self.run_launcher()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.decode().splitlines(), [os.path.realpath(self.cwd)])
+        self.assertEqual(os.listdir(self.home), [])
+
+    def test_refusals_say_why_and_keep_the_players_files(self):
+        data = os.path.join(self.home, ".local", "share", "torus_life")
+        blocker = os.path.join(self.home, ".local")
+
+        def plain_file_at_local():
+            with open(blocker, "w") as f:
+                f.write("mine\n")
+
+        def res_file():
+            os.makedirs(data)
+            with open(os.path.join(data, "Res"), "w") as f:
+                f.write("my notes\n")
+
+        def res_fifo():
+            os.makedirs(data)
+            os.mkfifo(os.path.join(data, "Res"))
+
+        not_ours = ("%s/Res is neither a folder nor a link; move it away so that the images "
+                    "can be linked there" % data)
+        cases = [
+            ("a file where the data folder's parent should be", plain_file_at_local, blocker,
+             "cannot make the data folder %s: Not a directory" % data),
+            ("Res is a plain file", res_file, os.path.join(data, "Res"), not_ours),
+            ("Res is a FIFO", res_fifo, os.path.join(data, "Res"), not_ours),
+        ]
+        for name, make, kept, message in cases:
+            with self.subTest(name):
+                if os.path.isdir(blocker):
+                    shutil.rmtree(blocker)
+                elif os.path.lexists(blocker):
+                    os.remove(blocker)
+                make()
+                before = os.lstat(kept)
+                content = None if stat.S_ISFIFO(before.st_mode) else read_text(kept)
+                done = self.run_launcher()
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "torus_life: %s\n" % message)
+                self.assertEqual(done.stdout, b"", "the game must not start")
+                # Started where nobody reads standard error, the message is shown too.
+                self.assertEqual(self.notified()[-2:], ["Torus Life cannot start", message])
+                after = os.lstat(kept)
+                self.assertEqual((after.st_mode, after.st_ino), (before.st_mode, before.st_ino))
+                if content is not None:
+                    self.assertEqual(read_text(kept), content)
+                # From a terminal, standard error is enough.
+                os.remove(self.notify_log)
+                primary, secondary = pty.openpty()
+                try:
+                    done = self.run_launcher(stderr=secondary)
+                finally:
+                    os.close(secondary)
+                    os.close(primary)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(self.notified(), [])
+                # Without notify-send, standard error alone.
+                done = self.run_launcher(env=dict(self.env, PATH="/usr/bin:/bin"))
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, "torus_life: %s\n" % message))
+
+
+class Uninstall(unittest.TestCase):
+    """cmake --build BUILD --target uninstall after an install into a prefix that already holds
+    some of the player's own: everything the install made goes, the rest stays."""
+
+    def tree(self, top):
+        found = set()
+        for folder, dirs, files in os.walk(top):
+            for name in dirs + files:
+                found.add(os.path.relpath(os.path.join(folder, name), top))
+        return found
+
+    def test_takes_back_every_file_and_made_folder(self):
+        top = harness.temp_dir("uninstall-")
+        self.addCleanup(shutil.rmtree, top, ignore_errors=True)
+        prefix = os.path.join(top, "prefix")
+        os.makedirs(os.path.join(prefix, "share", "applications"))
+        with open(os.path.join(prefix, "share", "applications", "mine.desktop"), "w") as f:
+            f.write("[Desktop Entry]\n")
+        os.makedirs(os.path.join(prefix, "share", "metainfo"))  # empty, and the player's
+        before = self.tree(prefix)
+        # Twice into the same place: the second install makes no folder, and must not forget
+        # those the first one made.
+        for _ in range(2):
+            done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix],
+                                  capture_output=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(os.path.islink(os.path.join(prefix, "share", "torus_life", "Res",
+                                                    "Roboto-Black.ttf")))
+        done = subprocess.run([CMAKE, "--build", BUILD, "--target", "uninstall"],
+                              capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(self.tree(prefix), before)
+        # A prefix the install made goes too, once empty.
+        fresh = os.path.join(top, "fresh", "prefix")
+        done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", fresh],
+                              capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        done = subprocess.run([CMAKE, "--build", BUILD, "--target", "uninstall"],
+                              capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(os.listdir(top), ["prefix"])
 
 
 if __name__ == "__main__":

@@ -384,6 +384,54 @@ TEST_F(RunConvert, BadCommandLinesExitWith2AndTheUsage)
     EXPECT_EQ(stderrText, "");
 }
 
+// --help, -h and --version answer on standard output, status 0, whatever follows them, and
+// neither read nor write a file; after -- they are file names like any other.
+TEST_F(RunConvert, HelpAndVersionAnswerAndConvertNothing)
+{
+    write("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n");
+    const std::string help = std::string(usageLine) + "\n" + helpText;
+    const std::string version = std::string("life_convert ") + versionText + "\n";
+    const struct {
+        std::vector<std::string> words;
+        std::string expected;
+    } cases[] = {
+        {{"--help"}, help},
+        {{"-h"}, help},
+        {{"@glider.rle", "@out.rle", "--help"}, help},
+        {{"--to", "map", "-h", "@glider.rle"}, help},
+        {{"--version"}, version},
+        {{"@glider.rle", "@out.rle", "--version"}, version},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        EXPECT_EQ(run(c.words), 0);
+        EXPECT_EQ(stdoutText, c.expected);
+        EXPECT_EQ(stderrText, "");
+        EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
+    }
+    EXPECT_EQ(run({"--", "--help"}), 1);
+    EXPECT_EQ(stderrText.rfind("life_convert: --help: ", 0), 0U) << stderrText;
+}
+
+// The help says what each word of the usage line does: a new option cannot be left out of it.
+TEST(ConvertHelp, NamesEveryWordOfTheUsage)
+{
+    std::istringstream usage(usageLine);
+    std::string word;
+    usage >> word; // "usage:"
+    usage >> word; // the program's name
+    while (usage >> word) {
+        const std::size_t start = word.find_first_not_of('[');
+        const std::string name = word.substr(start, word.find_first_of("]|", start) - start);
+        if (name.rfind("--", 0) == 0 || name == "INPUT" || name == "OUTPUT") {
+            EXPECT_NE(std::string(helpText).find(name + " "), std::string::npos) << name;
+        }
+    }
+    for (const char* option : {"--help, -h", "--version"}) {
+        EXPECT_NE(std::string(helpText).find(option), std::string::npos) << option;
+    }
+}
+
 TEST_F(RunConvert, BadInputExitsWith1AndWritesNothing)
 {
     write("niveau.txt", "old level\n");
