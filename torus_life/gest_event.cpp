@@ -28,14 +28,11 @@ static void changeMapSize(int delta)
 // frame that reads game_state.
 static void startGame()
 {
-    {
-        std::lock_guard<std::mutex> lock(mapMutex);
-        if (patternGiven) {
-            const GridPlace place = patternPlace(openedPattern, MAPSIZE.load());
-            initMapWithCells(openedPattern.cells, place.top, place.left);
-        } else {
-            initMap();
-        }
+    if (patternGiven) {
+        const GridPlace place = patternPlace(openedPattern, MAPSIZE.load());
+        createMapWithCells(openedPattern.cells, place.top, place.left);
+    } else {
+        createMap();
     }
     releaseOpenedPattern();
     game_state.store(1, std::memory_order_release);
@@ -76,9 +73,7 @@ static void toggleCellAt(int x, int y)
     if (!pickCell(ScreenDimension.w, ScreenDimension.h, MAPSIZE.load(), x, y, &row, &col)) {
         return;
     }
-    std::lock_guard<std::mutex> lock(mapMutex);
-    map[row][col] = map[row][col] == 0 ? 1 : 0;
-    markMapChanged();
+    toggleMapCell(row, col);
 }
 
 void gestGameEvent(const SDL_Event& event)
@@ -98,12 +93,9 @@ void gestGameEvent(const SDL_Event& event)
                 std::fflush(stdout);
             }
             break;
-        case SDLK_RIGHT: {
-            std::lock_guard<std::mutex> lock(mapMutex);
-            updateMap(map);
-            markMapChanged();
+        case SDLK_RIGHT:
+            stepMap();
             break;
-        }
         default:
             break;
         }

@@ -2,6 +2,7 @@
 #include "map.h"
 
 #include "safewrite.h"
+#include "utility.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -98,6 +99,32 @@ void initMapWithCells(const std::vector<Cell>& cells, int top, int left)
 void markMapChanged()
 {
     mapVersion++;
+}
+
+void createMap()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    initMap();
+}
+
+void createMapWithCells(const std::vector<Cell>& cells, int top, int left)
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    initMapWithCells(cells, top, left);
+}
+
+void stepMap()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    updateMap(map);
+    markMapChanged();
+}
+
+void toggleMapCell(int row, int col)
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    map[row][col] = map[row][col] == 0 ? 1 : 0;
+    markMapChanged();
 }
 
 // The whole file as text: N lines of N fields "0 " or "1 ", each line ended

@@ -53,7 +53,7 @@ void drawMAPSIZE();     // the cells-per-side number, black, at 50 points
 void drawMap();         // one black square per live cell
 void drawColumns();     // the two column images, left one first
 
-// Makes made the renderer all drawing goes through. Every renderer the
+// Makes `made` the renderer all drawing goes through. Every renderer the
 // drawing is given comes through here (CreateWindow's, and those of tests and
 // benchmarks), so that drawMap never uses a board texture made for an
 // earlier renderer, even one that had the same address.

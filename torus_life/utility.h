@@ -23,14 +23,15 @@ void updateMap(int** grid);
 // its inner loops that give the same grid: one for every x86-64 processor and
 // one for AVX2.
 bool stepAvx2Available();
-// True when updateMap runs its AVX2 loops (on sides of 32 and more; smaller
-// boards always take the baseline ones); starts as stepAvx2Available().
+// True when updateMap runs its AVX2 loops (on sides of 32 and more; sides
+// from 16 take the baseline ones, smaller boards are stepped cell by cell);
+// starts as stepAvx2Available().
 // Tests set it to false to run the baseline loops, and must set it to true
 // only where stepAvx2Available(). Written before the event thread starts.
 extern bool stepUsesAvx2;
 
 // live[c] becomes 1 where row[c] holds exactly 1 and 0 elsewhere, for c from
-// 0 to n-1: a grid row as the board drawing copies it, with the step's loops.
+// 0 to n-1: a grid row as the board drawing copies it, built like the step.
 void liveCellsOfRow(const int* row, unsigned char* live, int n);
 
 // Board geometry on a screenW x screenH display with n cells per side (n >= 1).

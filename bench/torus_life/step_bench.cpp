@@ -3,18 +3,20 @@
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The figures to read are per_cell (seconds per cell per generation), floor
 // (seconds per cell to read and write every cell of the same grid once, in
-// place: what no step can beat) and vs_floor, their ratio. The floor is
-// measured in the same run right after the step, so both see the same
-// machine; other work slows the floor (memory) more than the step (mostly
-// arithmetic), so a loaded machine shows a lower ratio. avx2:1 runs the
-// step's AVX2 loops, avx2:0 its baseline ones.
+// place, with the widest vectors the processor runs: what no step can beat)
+// and vs_floor, their ratio. Each timing of the step is followed by one of
+// the floor on the same grid, so both see the machine as it is at that
+// moment, however its speed moves. avx2:1 runs the step's AVX2 loops,
+// avx2:0 its baseline ones; both are held against the same floor.
 #include "map.h"
 #include "utility.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 static void fillSoup(int n, int percentLive)
@@ -29,40 +31,59 @@ static void fillSoup(int n, int percentLive)
     }
 }
 
-// Reads and writes every cell of every row once, in place, in blocks the
-// compiler vectorises: the memory traffic of a step with no work in it.
-// Flipping keeps the cells 0 or 1.
-static void touchEveryCell(int** grid, int n)
+// Reads and writes every cell of every row once, in place, a whole vector
+// at a time: the memory traffic of a step with no work in it. Flipping keeps
+// the cells 0 or 1. Written with GCC vector types and built, like the step's
+// kernels, for every x86-64 processor (16 bytes) and for AVX2 (32 bytes);
+// the widest the processor runs is the floor of every step path.
+typedef int Ints16 __attribute__((vector_size(16)));
+typedef int Ints32 __attribute__((vector_size(32)));
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <typename Ints>
+static inline __attribute__((always_inline)) void flipEveryCell(int** grid, int n)
 {
-    const int block = 16;
+    constexpr int lanes = sizeof(Ints) / sizeof(int);
     for (int r = 0; r < n; r++) {
         int* row = grid[r];
         int c = 0;
-        for (; c + block <= n; c += block) {
-            for (int k = 0; k < block; k++) {
-                row[c + k] ^= 1;
-            }
+        for (; c + lanes <= n; c += lanes) {
+            Ints v;
+            std::memcpy(&v, row + c, sizeof v);
+            v ^= 1;
+            std::memcpy(row + c, &v, sizeof v);
         }
         for (; c < n; c++) {
             row[c] ^= 1;
         }
     }
-    benchmark::ClobberMemory();
 }
 
-// Seconds per cell of touchEveryCell on the current grid, over as many
-// passes as the step ran (at least 64, after two to warm the caches).
-static double floorPerCell(int n, std::int64_t passes)
+static void flipEveryCellBaseline(int** grid, int n)
 {
-    passes = passes < 64 ? 64 : passes;
-    touchEveryCell(map, n);
-    touchEveryCell(map, n);
-    const auto start = std::chrono::steady_clock::now();
-    for (std::int64_t i = 0; i < passes; i++) {
-        touchEveryCell(map, n);
+    flipEveryCell<Ints16>(grid, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) static void flipEveryCellAvx2(int** grid, int n)
+{
+    flipEveryCell<Ints32>(grid, n);
+}
+#else
+static void flipEveryCellAvx2(int** grid, int n)
+{
+    flipEveryCellBaseline(grid, n);
+}
+#endif
+
+static void touchEveryCell(int** grid, int n)
+{
+    if (stepAvx2Available()) {
+        flipEveryCellAvx2(grid, n);
+    } else {
+        flipEveryCellBaseline(grid, n);
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count() / static_cast<double>(passes) / (static_cast<double>(n) * n);
+    benchmark::ClobberMemory();
 }
 
 static void StepRandomSoup(benchmark::State& state)
@@ -78,30 +99,46 @@ static void StepRandomSoup(benchmark::State& state)
     stepUsesAvx2 = avx2;
     fillSoup(n, 35);
     updateMap(map); // the scratch rows are made on the first step and kept
-    Clock::duration refilling{};
-    const Clock::time_point start = Clock::now();
+    touchEveryCell(map, n);
+    touchEveryCell(map, n);
+    // Small boards take several steps per timing (per iteration), so the
+    // clock costs nothing.
+    const int batch = std::max(1, 65536 / (n * n));
+    Clock::duration stepping{};
+    Clock::duration flooring{};
+    int sinceRefill = 0;
     for (auto _ : state) {
-        updateMap(map);
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < batch; i++) {
+            updateMap(map);
+        }
         benchmark::DoNotOptimize(map[n / 2][n / 2]);
+        const Clock::time_point stepped = Clock::now();
+        // Two passes leave every cell as it was.
+        for (int i = 0; i < batch; i++) {
+            touchEveryCell(map, n);
+            touchEveryCell(map, n);
+        }
+        const Clock::time_point floored = Clock::now();
+        stepping += stepped - start;
+        flooring += floored - stepped;
+        state.SetIterationTime(std::chrono::duration<double>(stepped - start).count());
         // A soup settles into still lifes; refill now and then so the
-        // board stays busy, outside the timed region.
-        if (state.iterations() % 64 == 63) {
-            const Clock::time_point pause = Clock::now();
-            state.PauseTiming();
+        // board stays busy, outside the timed regions.
+        sinceRefill += batch;
+        if (sinceRefill >= 64) {
             fillSoup(n, 35);
-            state.ResumeTiming();
-            refilling += Clock::now() - pause;
+            sinceRefill = 0;
         }
     }
-    const std::chrono::duration<double> stepping = Clock::now() - start - refilling;
     const double cells = static_cast<double>(n) * n;
-    const double steps = static_cast<double>(state.iterations());
-    // Time per cell per generation, printed with an SI prefix (p, n).
-    state.counters["per_cell"] = benchmark::Counter(
-        cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    const double floor = floorPerCell(n, state.iterations());
+    const double steps = static_cast<double>(state.iterations()) * batch;
+    const double perCell = std::chrono::duration<double>(stepping).count() / steps / cells;
+    const double floor = std::chrono::duration<double>(flooring).count() / (2 * steps) / cells;
+    state.counters["per_step"] = perCell * cells;
+    state.counters["per_cell"] = perCell;
     state.counters["floor"] = floor;
-    state.counters["vs_floor"] = stepping.count() / steps / cells / floor;
+    state.counters["vs_floor"] = perCell / floor;
     stepUsesAvx2 = savedAvx2;
 }
 // Arguments: MAPSIZE, and 1 for the AVX2 loops or 0 for the baseline ones.
@@ -109,4 +146,4 @@ BENCHMARK(StepRandomSoup)
     ->ArgNames({"N", "avx2"})
     ->ArgsProduct({{20, 256, 1080, 2160}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->UseManualTime();

@@ -597,6 +597,23 @@ class StartUpFailures(unittest.TestCase):
                 self.assertEqual(done.stdout.decode(), message)
                 self.assertEqual(os.listdir(folder), [])
 
+    def test_no_display_is_a_set_up_failure(self):
+        """With no display and no driver named, SDL would fall back to its offscreen driver and
+        the game would run unseen; it stops at once with a message instead."""
+        if not TORUS:
+            self.skipTest("torus_life is not part of this build")
+        folder = harness.temp_dir("torus-nodisplay-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        make_res(folder)
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"):
+            env.pop(name, None)
+        done = subprocess.run([TORUS], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=20)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stdout.decode(), "No display found: DISPLAY is not set")
+        self.assertEqual(sorted(os.listdir(folder)), ["Res"])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -67,6 +67,50 @@ TEST_F(MapFile, InitMapMakesAnAllDeadGridOfTheCurrentSide)
     EXPECT_EQ(currentPicture(), (Picture{"...", "...", "..."}));
 }
 
+// The event thread's writes of the grid: each leaves the grid as it should
+// and counts as one change, so the board drawing sees every one of them.
+// Each takes mapMutex itself: called with it held elsewhere, it would wait.
+TEST_F(MapFile, GridWritesChangeTheCellsAndMarkTheChange)
+{
+    struct WriteCase {
+        const char* what;
+        void (*write)();
+        Picture before;
+        Picture after;
+    };
+    const WriteCase cases[] = {
+        {"a new grid", [] { createMap(); }, {"#..", ".#.", "..."}, {"...", "...", "..."}},
+        {"a new grid with cells, across the wrap",
+         [] {
+             createMapWithCells({Cell{0, 0}, Cell{0, 1}}, 2, 2);
+         },
+         {"#..", ".#.", "..."},
+         {"...", "...", "#.#"}},
+        {"a step",
+         [] { stepMap(); },
+         {".....", "..#..", "..#..", "..#..", "....."},
+         {".....", ".....", ".###.", ".....", "....."}},
+        {"a toggle of a dead cell",
+         [] { toggleMapCell(1, 2); },
+         {"...", "...", "..."},
+         {"...", "..#", "..."}},
+        {"a toggle of a live cell",
+         [] { toggleMapCell(0, 0); },
+         {"#..", "...", "..."},
+         {"...", "...", "..."}},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadPicture(c.before);
+        const unsigned long long version = mapVersion;
+        c.write();
+        EXPECT_EQ(currentPicture(), c.after);
+        EXPECT_EQ(mapVersion, version + 1);
+        EXPECT_TRUE(mapMutex.try_lock()) << "the write left the lock held";
+        mapMutex.unlock();
+    }
+}
+
 struct SaveCase {
     const char* name;
     Picture grid;

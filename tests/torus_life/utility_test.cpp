@@ -5,6 +5,7 @@
 #include "grid_picture.h"
 #include "map.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <random>
@@ -266,6 +267,49 @@ static std::vector<int> gridCells()
     return cells;
 }
 
+// Rows and columns shown on each side of the first difference.
+static const int aroundRows = 3;
+static const int aroundCols = 12;
+
+// One row of a grid of side n (cells row by row) from col first to last, as
+// a picture: '#' for 1, '.' for 0, '?' for anything else.
+static std::string pictureRow(const std::vector<int>& cells, int n, int row, int first, int last)
+{
+    std::string text;
+    for (int c = first; c <= last; c++) {
+        const int value = cells[static_cast<size_t>(row) * n + c];
+        text += value == 1 ? '#' : value == 0 ? '.' : '?';
+    }
+    return text;
+}
+
+// Success when the grid holds expected; otherwise the place of the first
+// difference and both grids around it as pictures, side by side.
+static ::testing::AssertionResult gridIs(const std::vector<int>& expected)
+{
+    const int n = MAPSIZE.load();
+    const std::vector<int> got = gridCells();
+    const auto first = std::mismatch(got.begin(), got.end(), expected.begin());
+    if (first.first == got.end()) {
+        return ::testing::AssertionSuccess();
+    }
+    const int at = static_cast<int>(first.first - got.begin());
+    const int row = at / n;
+    const int col = at % n;
+    const int top = std::max(0, row - aroundRows);
+    const int bottom = std::min(n - 1, row + aroundRows);
+    const int left = std::max(0, col - aroundCols);
+    const int right = std::min(n - 1, col + aroundCols);
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    result << "first difference at row " << row << ", column " << col << "; rows " << top << "-"
+           << bottom << ", columns " << left << "-" << right << " (got | expected):\n";
+    for (int r = top; r <= bottom; r++) {
+        result << (r == row ? "> " : "  ") << pictureRow(got, n, r, left, right) << " | "
+               << pictureRow(expected, n, r, left, right) << "\n";
+    }
+    return result;
+}
+
 // For each side and density, a new grid of that side with about density
 // percent of its cells live, stepped generations times, each step compared
 // with referenceStep.
@@ -287,7 +331,7 @@ static void expectSoupsMatchReference(const std::vector<int>& sides,
             for (int generation = 0; generation < generations; generation++) {
                 const std::vector<int> expected = referenceStep();
                 updateMap(map);
-                ASSERT_EQ(gridCells(), expected) << "generation " << generation;
+                ASSERT_TRUE(gridIs(expected)) << "generation " << generation;
             }
         }
     }
@@ -386,7 +430,7 @@ TEST_P(StepLoops, CountOnlyCellsHoldingExactlyOne)
         }
         const std::vector<int> expected = referenceStep();
         step();
-        EXPECT_EQ(gridCells(), expected);
+        EXPECT_TRUE(gridIs(expected));
     }
 }
 
