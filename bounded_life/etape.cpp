@@ -1,11 +1,14 @@
 // etape.cpp: the generation step of the bounded world (reglesEvolutions) and
-// its kernels, four cells to an SSE2 register or eight to an AVX2 one where
-// the processor has it. A world of 0s and 1s alone is stepped in place from
-// the column sums of three columns; a world holding other values goes column
-// by column through a scratch, with exact sums wherever a value is large.
+// its kernels, on SSE2 registers or on AVX2 ones where the processor has it.
+// A world of 0s and 1s alone is stepped in place, a byte to a cell, four
+// segments of a column packed side by side in each 32-bit lane; a world holding other
+// values goes column by column through a scratch, four or eight cells to a
+// register, with exact sums wherever a value is large.
 #include "monde.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -66,14 +69,14 @@ typedef unsigned Huit __attribute__((vector_size(32)));
 // call ever passes one and the ABI GCC warns about never comes into play.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-template <typename V> static inline __attribute__((always_inline)) V charge(const int* p)
+template <typename V> static inline __attribute__((always_inline)) V charge(const void* p)
 {
     V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <typename V> static inline __attribute__((always_inline)) void range(int* p, const V& v)
+template <typename V> static inline __attribute__((always_inline)) void range(void* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -122,95 +125,253 @@ static inline __attribute__((always_inline)) V prochainesValeurs(const V& v, con
     return (((survivre & estVivante) | (naitre & estMorte)) & 1) | (v & ~(estVivante | estMorte));
 }
 
-// The same for cells that hold only 0 and 1, in fewer operations: with the
-// tables folded, a sum of 3 gives life whatever v is and a sum of 2 keeps v.
+// True when the tables are those of B3/S23, as they stand: read at constant
+// indices, the test folds to a constant and only one branch of its caller is
+// compiled.
+static inline bool tablesB3S23()
+{
+    bool b3s23 = true;
+#pragma GCC unroll 9
+    for (int k = 0; k < 9; ++k) {
+        b3s23 = b3s23 && (naissance[k] == 1) == (k == 3) && (survie[k] != 0) == (k == 2 || k == 3);
+    }
+    return b3s23;
+}
+
+// The same for cells that hold only 0 and 1, byte by byte, in fewer
+// operations: all ones in a lane whose cell lives, 0 elsewhere. Under
+// B3/S23 a cell lives when its sum, with its own bit set in, makes 3 (2 or 3
+// for a live cell, 3 for a dead one); under other tables, the tables folded.
 template <typename V>
 static inline __attribute__((always_inline)) V prochainesValeursZeroUn(const V& v, const V& s)
 {
+    if (tablesB3S23()) {
+        return (V)((s | v) == 3);
+    }
     V vivante = {};
 #pragma GCC unroll 9
     for (int k = 0; k < 9; ++k) {
         const bool survit = survie[k] != 0;
         const bool nait = naissance[k] == 1;
         if (survit && nait) {
-            vivante |= (V)(s == k);
+            vivante |= (V)(s == static_cast<unsigned char>(k));
         } else if (survit) {
-            vivante |= (V)(s == k) & v;
+            vivante |= (V)(s == static_cast<unsigned char>(k)) & v;
         } else if (nait) {
-            vivante |= (V)(s == k) & (v ^ 1);
+            vivante |= (V)(s == static_cast<unsigned char>(k)) & (v ^ 1);
         }
     }
-    return vivante & 1;
+    return vivante;
 }
 
-// ---- a world of 0s and 1s, in place
+// ---- a world of 0s and 1s, in place, four cells to each 32-bit lane
 
-// Row y of sommes takes the sum of rows y - 1, y and y + 1 of the column c of
-// n cells, the rows beyond the top and the bottom counting as 0 (n >= 2).
-// Unaligned loads one row up and one row down give the neighbours' rows. The
-// next column, read by the next call, is asked of memory as this one is read:
-// with the two passes over each column the processor's own prefetch falls
-// behind on worlds larger than its caches (a prefetch past the block's end,
-// for the last column, is harmless).
+// Only 0s and 1s: a cell fits in a byte, and so do the sums of three (at most
+// 3) and of nine of them (at most 9). Each column is cut into four segments
+// of q = ceil(n / 4) rows, and its four segments are packed side by side into
+// a column of q 32-bit words: byte j of word y holds the cell of row j q + y.
+// The word above (y - 1) and the word below (y + 1) then hold in each byte
+// the cells above and below, and the packed columns on either side the cells
+// beside, each in the same byte: adds of words, which never carry from one
+// byte into the next, sum four cells at once, and a vector of eight words
+// steps 32 cells. Words -1 and q are the halos, the rows just outside each
+// segment; a row outside the world packs as 0.
+
+// Where the packed columns of the step's scratch start: a few zeros before
+// and after each, for word -1 and for the loads one word down.
+constexpr int marge = 16;
+
+// The bytes of a vector of words, for the comparisons done byte by byte.
+template <int taille> struct OctetsParTaille {
+    typedef unsigned char Type __attribute__((vector_size(taille)));
+};
+template <typename V> using Octets = typename OctetsParTaille<sizeof(V)>::Type;
+
+// Byte j of a word, as a cell.
+static inline int octet(unsigned mot, int j)
+{
+    return static_cast<int>((mot >> (8 * j)) & 0xffu);
+}
+
+// The number of words, from 0, whose four cells all lie in the column: the
+// last segment may be shorter than the others, or empty.
+static inline int motsComplets(int n, int q)
+{
+    return std::max(0, std::min(q, n - 3 * q));
+}
+
+// Word y (-1 to q) of the packed column c, one cell at a time.
+static inline unsigned motEmpaquete(const int* c, int n, int q, int y)
+{
+    unsigned mot = 0;
+    for (int j = 0; j < 4; ++j) {
+        const int rangee = j * q + y;
+        if (rangee >= 0 && rangee < n) {
+            mot |= static_cast<unsigned>(c[rangee]) << (8 * j);
+        }
+    }
+    return mot;
+}
+
+// The column c of n cells packed into p, words -1 to q, a word at a time.
+static void empaquetteMotAMot(const int* c, unsigned* p, int n, int q)
+{
+    for (int y = -1; y <= q; ++y) {
+        p[y] = motEmpaquete(c, n, q, y);
+    }
+}
+
+// Word y of s, for y from 0 to q - 1, takes the vertical sum of word y of the
+// packed column p: the sum of that word and of the two beside it, byte by
+// byte the sum of a cell and of those above and below it.
+static void sommesVerticales(const unsigned* p, unsigned* s, int q)
+{
+    for (int y = 0; y < q; ++y) {
+        s[y] = p[y - 1] + p[y] + p[y + 1];
+    }
+}
+
+// Where a step of one column finds its data and puts its results. Column x
+// is stepped while column x + 1, packed the time before, has its vertical
+// sums taken and column x + 2 is packed: the three go in one pass.
+struct PasDeColonne {
+    const int* aPaqueter;     // column x + 2 (zeros past the world)
+    unsigned* paquet;         // its packed column, words -1 to q
+    const unsigned* suivante; // packed column x + 1 (zeros past the world)
+    unsigned* sommes;         // its vertical sums, words 0 to q - 1
+    const unsigned* gauche;   // vertical sums of column x - 1 (zeros at the edge)
+    const unsigned* centre;   // those of column x
+    const unsigned* ici;      // packed column x
+    int* colonne;             // column x, written
+};
+
+// The number of ints before the first of c on a boundary of a vector V.
+template <typename V> static inline int motsAvantAlignement(const int* c)
+{
+    return static_cast<int>((sizeof(V) - reinterpret_cast<uintptr_t>(c) % sizeof(V)) % sizeof(V) /
+                            sizeof(int));
+}
+
+// Words debut to fin - 1 of one column's step (see pasDeColonne), a word at a
+// time.
+static void pasDeColonneMotAMot(const PasDeColonne& pas, int n, int q, int debut, int fin)
+{
+    for (int y = debut; y < fin; ++y) {
+        pas.paquet[y] = motEmpaquete(pas.aPaqueter, n, q, y);
+        pas.sommes[y] = pas.suivante[y - 1] + pas.suivante[y] + pas.suivante[y + 1];
+        const unsigned voisins = pas.gauche[y] + pas.centre[y] + pas.sommes[y] - pas.ici[y];
+        for (int j = 0; j < 4 && j * q + y < n; ++j) {
+            pas.colonne[j * q + y] = prochaineValeur(octet(pas.ici[y], j), octet(voisins, j));
+        }
+    }
+}
+
+// Words y to y + voies - 1 of one column's step (see PasDeColonne), all of
+// their cells in the column. The vertical sums of the columns on the left, of
+// the cell's own and on the right make the cell's 3 by 3 square, the cell
+// included. The column after x + 2 is asked of memory meanwhile, once a cache
+// line of each segment: the processor's own prefetch falls behind on four
+// streams. Nothing read is written, so words done twice come out the same.
 template <typename V>
-static inline __attribute__((always_inline)) void sommesVerticales(const int* c, int* sommes, int n)
+static inline __attribute__((always_inline)) void motsSuivants(const PasDeColonne& pas, int n,
+                                                               int q, int y)
+{
+    const int* __restrict s0 = pas.aPaqueter + y;
+    const int* __restrict s1 = s0 + q;
+    const int* __restrict s2 = s1 + q;
+    const int* __restrict s3 = s2 + q;
+    range<V>(pas.paquet + y,
+             charge<V>(s0) | charge<V>(s1) << 8 | charge<V>(s2) << 16 | charge<V>(s3) << 24);
+    if (y % 16 == 0) {
+        __builtin_prefetch(s0 + n);
+        __builtin_prefetch(s1 + n);
+        __builtin_prefetch(s2 + n);
+        __builtin_prefetch(s3 + n);
+    }
+    const unsigned* __restrict suivante = pas.suivante + y;
+    const V droite = charge<V>(suivante - 1) + charge<V>(suivante) + charge<V>(suivante + 1);
+    range<V>(pas.sommes + y, droite);
+    const V v = charge<V>(pas.ici + y);
+    const V voisins = charge<V>(pas.gauche + y) + charge<V>(pas.centre + y) + droite - v;
+    const V suivant = (V)prochainesValeursZeroUn<Octets<V>>((Octets<V>)v, (Octets<V>)voisins);
+    int* __restrict c0 = pas.colonne + y;
+    int* __restrict c1 = c0 + q;
+    int* __restrict c2 = c1 + q;
+    int* __restrict c3 = c2 + q;
+    range<V>(c0, suivant & 1);
+    range<V>(c1, (suivant >> 8) & 1);
+    range<V>(c2, (suivant >> 16) & 1);
+    range<V>(c3, suivant >> 31);
+}
+
+// One column's step (see PasDeColonne), n cells to a column, a vector of
+// words at a time where it can: the first vector where the world's ints lie
+// on a vector's boundary (when the column does) is at word aligne, and the
+// vectors before and after the aligned ones overlap them.
+template <typename V>
+static inline __attribute__((always_inline)) void pasDeColonne(const PasDeColonne& pas, int n,
+                                                               int q, int aligne)
 {
     constexpr int voies = sizeof(V) / sizeof(int);
-    sommes[0] = c[0] + c[1];
-    int y = 1;
-    for (; y + voies < n; y += voies) {
-        __builtin_prefetch(c + y + n);
-        range<V>(sommes + y, charge<V>(c + y - 1) + charge<V>(c + y) + charge<V>(c + y + 1));
+    const int complets = motsComplets(n, q);
+    if (complets >= voies) {
+        int y = std::min(aligne, complets - voies);
+        if (y > 0) {
+            motsSuivants<V>(pas, n, q, 0);
+        }
+        for (; y + voies <= complets; y += voies) {
+            motsSuivants<V>(pas, n, q, y);
+        }
+        if (y < complets) {
+            motsSuivants<V>(pas, n, q, complets - voies);
+        }
+    } else {
+        pasDeColonneMotAMot(pas, n, q, 0, complets);
     }
-    for (; y < n - 1; ++y) {
-        sommes[y] = c[y - 1] + c[y] + c[y + 1];
-    }
-    sommes[n - 1] = c[n - 2] + c[n - 1];
+    pasDeColonneMotAMot(pas, n, q, complets, q);
+    pas.paquet[-1] = motEmpaquete(pas.aPaqueter, n, q, -1);
+    pas.paquet[q] = motEmpaquete(pas.aPaqueter, n, q, q);
 }
 
-// The next generation of the column c of n cells, written over it, from the
-// column sums of the column on its left, of itself and of the one on its
-// right: their total is the cell's 3 by 3 square, the cell included.
+// The whole world of n by n 0s and 1s, column by column, in place: column x
+// is written only once the columns on its right are packed. The scratch
+// holds, pas words apart, three packed columns and three columns of vertical
+// sums turning round, a packed column of zeros and a column of n zeros for
+// the columns past the right edge. Each cell is thus read from memory once
+// and written once.
 template <typename V>
-static inline __attribute__((always_inline)) void
-colonneZeroUn(const int* __restrict gauche, const int* __restrict centre,
-              const int* __restrict droite, int* __restrict c, int n)
-{
-    constexpr int voies = sizeof(V) / sizeof(int);
-    int y = 0;
-    for (; y + voies <= n; y += voies) {
-        const V v = charge<V>(c + y);
-        const V carre = charge<V>(gauche + y) + charge<V>(centre + y) + charge<V>(droite + y);
-        range<V>(c + y, prochainesValeursZeroUn<V>(v, carre - v));
-    }
-    for (; y < n; ++y) {
-        c[y] = prochaineValeur(c[y], gauche[y] + centre[y] + droite[y] - c[y]);
-    }
-}
-
-// The whole world of n by n 0s and 1s, column by column, in place. Three
-// columns of sums turn round in sommes: those of column x - 1 were taken
-// before it was overwritten, those of column x + 1 are taken just before
-// column x is, and a column of zeros stands beyond each edge. Each column of
-// the world is thus read from memory once and written once.
-template <typename V>
-static inline __attribute__((always_inline)) void mondeZeroUn(int* monde, int n, int* sommes,
+static inline __attribute__((always_inline)) void mondeZeroUn(int* monde, int n, unsigned* bloc,
                                                               int pas)
 {
-    int* zeros = sommes + 3LL * pas;
-    int* gauche = zeros;
-    int* centre = sommes;
-    sommesVerticales<V>(monde, centre, n);
+    const int q = (n + 3) / 4;
+    // The scratch's words from that of the first column's aligned vectors on
+    // lie on vector boundaries, as the world's ints do from there on in every
+    // column when n is a multiple of the vector's lanes (bloc is on a cache
+    // line, pas a multiple of 16 words).
+    const int decalage = motsAvantAlignement<V>(monde);
+    auto colonne = [bloc, pas, decalage](int k) {
+        return bloc + static_cast<size_t>(k) * pas + marge - decalage;
+    };
+    unsigned* paquets[3] = {colonne(0), colonne(1), colonne(2)};
+    unsigned* sommes[3] = {colonne(3), colonne(4), colonne(5)};
+    const unsigned* paquetDeZeros = colonne(6);
+    const int* zeros = reinterpret_cast<const int*>(colonne(7));
+    empaquetteMotAMot(monde, paquets[0], n, q);
+    empaquetteMotAMot(monde + n, paquets[1], n, q);
+    sommesVerticales(paquets[0], sommes[0], q);
     for (int x = 0; x < n; ++x) {
         int* c = monde + static_cast<size_t>(x) * n;
-        int* droite = zeros;
-        if (x + 1 < n) {
-            droite = sommes + static_cast<size_t>((x + 1) % 3) * pas;
-            sommesVerticales<V>(c + n, droite, n);
-        }
-        colonneZeroUn<V>(gauche, centre, droite, c, n);
-        gauche = centre;
-        centre = droite;
+        const PasDeColonne etape = {
+            x + 2 < n ? c + 2 * static_cast<size_t>(n) : zeros,
+            paquets[(x + 2) % 3],
+            x + 1 < n ? paquets[(x + 1) % 3] : paquetDeZeros,
+            sommes[(x + 1) % 3],
+            x > 0 ? sommes[(x - 1) % 3] : paquetDeZeros,
+            sommes[x % 3],
+            paquets[x % 3],
+            c,
+        };
+        pasDeColonne<V>(etape, n, q, motsAvantAlignement<V>(c));
     }
 }
 
@@ -269,9 +430,9 @@ colonneRapide(const int* __restrict g, const int* __restrict c, const int* __res
 
 // ---- the two builds of the kernels and the choice between them
 
-static void mondeZeroUnBase(int* monde, int n, int* sommes, int pas)
+static void mondeZeroUnBase(int* monde, int n, unsigned* bloc, int pas)
 {
-    mondeZeroUn<Quatre>(monde, n, sommes, pas);
+    mondeZeroUn<Quatre>(monde, n, bloc, pas);
 }
 
 static void colonneRapideBase(const int* g, const int* c, const int* d, int* sortie, int n)
@@ -280,9 +441,10 @@ static void colonneRapideBase(const int* g, const int* c, const int* d, int* sor
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void mondeZeroUnAvx2(int* monde, int n, int* sommes, int pas)
+__attribute__((target("avx2"))) static void mondeZeroUnAvx2(int* monde, int n, unsigned* bloc,
+                                                            int pas)
 {
-    mondeZeroUn<Huit>(monde, n, sommes, pas);
+    mondeZeroUn<Huit>(monde, n, bloc, pas);
 }
 
 __attribute__((target("avx2"))) static void colonneRapideAvx2(const int* g, const int* c,
@@ -298,9 +460,9 @@ static bool processeurAvx2()
 }
 #else
 // Never chosen (etapeAvx2 starts false); here so that the step compiles alike.
-static void mondeZeroUnAvx2(int* monde, int n, int* sommes, int pas)
+static void mondeZeroUnAvx2(int* monde, int n, unsigned* bloc, int pas)
 {
-    mondeZeroUnBase(monde, n, sommes, pas);
+    mondeZeroUnBase(monde, n, bloc, pas);
 }
 
 static void colonneRapideAvx2(const int* g, const int* c, const int* d, int* sortie, int n)
@@ -371,17 +533,23 @@ static void mondeAvecAutres(std::vector<int>& monde, int n)
 }
 
 // A world of 0s and 1s alone, as the count of other values tells, is stepped
-// in place with three columns of sums and one of zeros as its scratch. The
-// scratch's columns are padded so that they do not fall on the same cache
-// sets as the world's when N is a power of two.
+// in place with a scratch of a few columns. The scratch's columns are padded
+// so that they do not fall on the same cache sets as the world's when N is a
+// power of two.
 static void mondeSansAutres(std::vector<int>& monde, int n)
 {
-    const int pas = n + 16;
-    std::vector<int> sommes = blocDeCellules(4LL * pas);
-    if (etapeAvx2) {
-        mondeZeroUnAvx2(monde.data(), n, sommes.data(), pas);
+    const int q = (n + 3) / 4;
+    const int pas = (q + 15) / 16 * 16 + 3 * marge;
+    // Seven columns and n zeros, from a cache line on.
+    std::vector<unsigned> bloc(7 * static_cast<size_t>(pas) + n + 16);
+    unsigned* debut = bloc.data();
+    debut += (64 - reinterpret_cast<uintptr_t>(debut) % 64) % 64 / sizeof(unsigned);
+    // A column too short for one AVX2 vector of words (N below 32) would go a
+    // word at a time; the baseline kernel's shorter vectors still fit.
+    if (etapeAvx2 && motsComplets(n, q) >= static_cast<int>(sizeof(Huit) / sizeof(int))) {
+        mondeZeroUnAvx2(monde.data(), n, debut, pas);
     } else {
-        mondeZeroUnBase(monde.data(), n, sommes.data(), pas);
+        mondeZeroUnBase(monde.data(), n, debut, pas);
     }
 }
 

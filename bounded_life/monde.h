@@ -25,7 +25,7 @@ extern long long cellulesAutres;
 
 // Whether the step runs its AVX2 kernel: true at start where the processor
 // has AVX2. Set to false, the step runs the baseline kernel, which is the same
-// code built for any x86-64 (one SSE2 register for four cells).
+// code built for any x86-64, on SSE2 registers.
 extern bool etapeAvx2;
 
 // B3/S23, indexed by the neighbour sum 0..8: naissance[n] is 1 where a dead

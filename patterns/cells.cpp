@@ -20,7 +20,7 @@ static bool readRow(Source& source, Pattern& pattern, int row, int& width, Failu
             skipByte(source);
             return true;
         }
-        if (byte == ' ' || byte == '\t' || byte == '\r') {
+        if (isBlankOrReturn(byte)) {
             if (blankLine == 0) {
                 blankLine = source.line;
                 blankColumn = source.column;

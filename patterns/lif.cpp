@@ -8,23 +8,11 @@
 // that could be read, still far from overflow.
 static const long long largestCoordinate = 1000000000;
 
-static bool isBlank(int byte)
-{
-    return byte == ' ' || byte == '\t' || byte == '\r';
-}
-
-static void skipBlanks(Source& source)
-{
-    while (isBlank(peekByte(source))) {
-        skipByte(source);
-    }
-}
-
 // A signed whole number after blanks; false when there is none or it passes
 // largestCoordinate.
 static bool readCoordinate(Source& source, long long& value)
 {
-    skipBlanks(source);
+    skipBlanksAndReturns(source);
     const bool negative = peekByte(source) == '-';
     if (negative || peekByte(source) == '+') {
         skipByte(source);
@@ -46,7 +34,7 @@ static bool readCoordinate(Source& source, long long& value)
 
 static bool atLineEnd(Source& source)
 {
-    skipBlanks(source);
+    skipBlanksAndReturns(source);
     return peekByte(source) == '\n' || peekByte(source) == -1;
 }
 
@@ -84,7 +72,7 @@ static bool readBlockRow(Source& source, CellBox& box, long long x, long long y,
 {
     long long column = 0;
     for (int byte = peekByte(source); byte != '\n' && byte != -1; byte = peekByte(source)) {
-        if (isBlank(byte)) {
+        if (isBlankOrReturn(byte)) {
             const long line = source.line;
             const long at = source.column;
             if (!atLineEnd(source)) {

@@ -29,18 +29,6 @@ struct MacroNode {
     std::uint32_t quarters[4];
 };
 
-static bool isBlank(int byte)
-{
-    return byte == ' ' || byte == '\t' || byte == '\r';
-}
-
-static void skipBlanks(Source& source)
-{
-    while (isBlank(peekByte(source))) {
-        skipByte(source);
-    }
-}
-
 // The box of a node whose cells are bits of a side by side square.
 static void boxOfBits(MacroNode& node, int side)
 {
@@ -63,7 +51,7 @@ static bool readLeaf(Source& source, MacroNode& node, Failure& failure)
     node = MacroNode{leafLevel, true, 0, 0, 0, 0, 0, {0, 0, 0, 0}};
     int row = 0;
     int column = 0;
-    for (int byte = peekByte(source); byte != '\n' && byte != -1 && !isBlank(byte);
+    for (int byte = peekByte(source); byte != '\n' && byte != -1 && !isBlankOrReturn(byte);
          byte = peekByte(source)) {
         if (byte == '$') {
             ++row;
@@ -95,7 +83,7 @@ static const std::size_t longestQuote = 24;
 static bool readNumber(Source& source, unsigned long long limit, unsigned long long& value,
                        std::string& digits)
 {
-    skipBlanks(source);
+    skipBlanksAndReturns(source);
     digits.clear();
     value = 0;
     for (int byte = peekByte(source); byte >= '0' && byte <= '9'; byte = peekByte(source)) {
@@ -156,7 +144,7 @@ static bool readInnerNode(Source& source, const std::vector<MacroNode>& nodes, M
     }
     node.level = static_cast<int>(level);
     for (int q = 0; q < 4; ++q) {
-        skipBlanks(source);
+        skipBlanksAndReturns(source);
         const long at = source.column;
         unsigned long long value = 0;
         if (!readNumber(source, nodes.size() + 1, value, digits)) {
@@ -178,7 +166,7 @@ static bool readInnerNode(Source& source, const std::vector<MacroNode>& nodes, M
         }
         node.quarters[q] = static_cast<std::uint32_t>(value);
     }
-    skipBlanks(source);
+    skipBlanksAndReturns(source);
     if (peekByte(source) != '\n' && peekByte(source) != -1) {
         return refuseHere(source, failure, "a node is its level and four numbers");
     }
@@ -234,7 +222,7 @@ bool readMacrocell(Source& source, Pattern& pattern, Failure& failure)
             skipLine(source);
             continue;
         }
-        if (byte == '\n' || isBlank(byte)) {
+        if (byte == '\n' || isBlankOrReturn(byte)) {
             skipLine(source);
             continue;
         }
@@ -266,10 +254,12 @@ bool readMacrocell(Source& source, Pattern& pattern, Failure& failure)
     patternOfBitmap(bitmap, pattern);
     pattern.world = world;
     std::string problem;
-    // The root's centre is Golly's (0, 0).
+    // Golly's tree counts rows upwards, so the root's top-left cell, as Golly
+    // shows it, is (-half, 1 - half): the cell at Golly's (0, 0) is the bottom
+    // row's first cell in the root's top-right quarter.
     const long long half = 1LL << (root.level - 1);
     if (world.kind != WORLD_NONE &&
-        !placeInWorld(root.left - half, root.top - half, pattern, problem)) {
+        !placeInWorld(root.left - half, root.top + 1 - half, pattern, problem)) {
         return refuseAt(0, 0, failure, problem);
     }
     return true;

@@ -5,7 +5,8 @@
 // by '$' (trailing dead cells and rows left out), or "L NW NE SW SE", a node
 // of level L (2^L cells on a side) and the numbers of its four quarters, each
 // of level L - 1 (0 for an empty one); level 1 has four cell states instead.
-// The last node is the whole pattern, its centre at Golly's (0, 0).
+// The last node is the whole pattern, of side 2h, its top-left cell at Golly's
+// (-h, 1 - h).
 #pragma once
 
 #include "pattern.h"

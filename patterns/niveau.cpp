@@ -8,12 +8,6 @@ const int smallestLevelSide = 2;
 // Longest piece of a bad token quoted in a message.
 static const std::size_t longestQuote = 40;
 
-// White space as the C library's isspace sees it in the "C" locale.
-static bool isLevelSpace(int byte)
-{
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
 // The next token into value, line and column its place. False at the end of
 // the input (end set) or, with the failure, for a token that is not a 32-bit
 // integer.
@@ -21,7 +15,7 @@ static bool readInteger(Source& source, int& value, bool& end, long& line, long&
                         Failure& failure)
 {
     int byte = peekByte(source);
-    while (isLevelSpace(byte)) {
+    while (isWhiteSpace(byte)) {
         skipByte(source);
         byte = peekByte(source);
     }
@@ -39,7 +33,7 @@ static bool readInteger(Source& source, int& value, bool& end, long& line, long&
     char quote[longestQuote];
     std::size_t quoted = 0;
     std::size_t position = 0;
-    for (; byte != -1 && !isLevelSpace(byte); ++position) {
+    for (; byte != -1 && !isWhiteSpace(byte); ++position) {
         if (quoted < longestQuote) {
             quote[quoted++] = byte < 0x20 || byte >= 0x7f ? '?' : static_cast<char>(byte);
         }
@@ -103,7 +97,7 @@ static void readPlainValues(Source& source, Pattern& pattern, NextCell& next, in
         std::size_t at = position;
         long atLine = line;
         long atColumn = column;
-        while (at < end && isLevelSpace(bytes[at])) {
+        while (at < end && isWhiteSpace(bytes[at])) {
             if (bytes[at] == '\n') {
                 ++atLine;
                 atColumn = 1;
@@ -113,7 +107,7 @@ static void readPlainValues(Source& source, Pattern& pattern, NextCell& next, in
             ++at;
         }
         if (at + 1 >= end || (bytes[at] != '0' && bytes[at] != '1') ||
-            !isLevelSpace(bytes[at + 1])) {
+            !isWhiteSpace(bytes[at + 1])) {
             break;
         }
         if (bytes[at] == '1') {

@@ -12,11 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-static bool isWhiteSpace(int byte)
-{
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
 // Whether the input holds text at offset.
 static bool startsWith(Source& source, std::size_t offset, const char* text)
 {

@@ -18,21 +18,9 @@ static const long long countCeiling = 1LL << 40;
 // Longest piece of a count quoted in a message.
 static const std::size_t longestQuote = 24;
 
-static bool isBlank(int byte)
-{
-    return byte == ' ' || byte == '\t';
-}
-
 static bool isLineEnd(int byte)
 {
     return byte == '\n' || byte == '\r' || byte == -1;
-}
-
-static void skipBlanks(Source& source)
-{
-    while (isBlank(peekByte(source))) {
-        skipByte(source);
-    }
 }
 
 // A count as written, for a message: its first digits, and how many there were.

@@ -109,9 +109,7 @@ static bool suffixWorld(const std::string& suffix, World& world, std::string& pr
 bool readRule(Source& source, World& world, Failure& failure)
 {
     world = World{WORLD_NONE, 0, 0, 0};
-    while (peekByte(source) == ' ' || peekByte(source) == '\t') {
-        skipByte(source);
-    }
+    skipBlanks(source);
     const long line = source.line;
     const long column = source.column;
     std::string rule;
@@ -125,7 +123,7 @@ bool readRule(Source& source, World& world, Failure& failure)
         }
         skipByte(source);
     }
-    while (!rule.empty() && (rule.back() == ' ' || rule.back() == '\t')) {
+    while (!rule.empty() && isBlank(rule.back())) {
         rule.pop_back();
     }
     const std::size_t colon = rule.find(':');

@@ -79,6 +79,42 @@ inline void skipByte(Source& source)
     }
 }
 
+// A space or a tab: what parts the words of a line.
+inline bool isBlank(int byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+// Skips spaces and tabs.
+inline void skipBlanks(Source& source)
+{
+    while (isBlank(peekByte(source))) {
+        skipByte(source);
+    }
+}
+
+// A blank or a carriage return, for the formats that read the carriage return
+// of a line ended "\r\n" as one more blank before its line feed.
+inline bool isBlankOrReturn(int byte)
+{
+    return isBlank(byte) || byte == '\r';
+}
+
+// Skips spaces, tabs and carriage returns.
+inline void skipBlanksAndReturns(Source& source)
+{
+    while (isBlankOrReturn(peekByte(source))) {
+        skipByte(source);
+    }
+}
+
+// White space as the C library's isspace sees it in the "C" locale: a space,
+// or one of \t, \n, \v, \f and \r.
+inline bool isWhiteSpace(int byte)
+{
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
 // Skips the rest of the line (a comment, or what follows the end of a
 // pattern), its line feed included.
 void skipLine(Source& source);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +53,9 @@ static std::vector<int> mondeAuHasard(int n)
 
 // ---- the memory floor: every cell read and written once, in place and in
 // order, with nothing else done, on the widest vectors the processor has
-// (chosen at run time, as the step chooses its kernel). Flipping keeps the
-// cells 0 or 1.
+// (chosen at run time, as the step chooses its kernel), from the first int on
+// a vector boundary, as the step's own vectors are. Flipping keeps the cells
+// 0 or 1.
 
 typedef int Quatre __attribute__((vector_size(16)));
 typedef int Huit __attribute__((vector_size(32)));
@@ -65,6 +67,9 @@ static inline __attribute__((always_inline)) void basculeTout(int* p, size_t tot
 {
     constexpr size_t voies = sizeof(V) / sizeof(int);
     size_t i = 0;
+    for (; i < total && reinterpret_cast<uintptr_t>(p + i) % sizeof(V) != 0; ++i) {
+        p[i] ^= 1;
+    }
     for (; i + voies <= total; i += voies) {
         V v;
         std::memcpy(&v, p + i, sizeof v);

@@ -497,7 +497,11 @@ TEST_P(ContreReference, RandomWorldsStepAsTheReference)
 INSTANTIATE_TEST_SUITE_P(
     Hasards, ContreReference,
     ::testing::Combine(
-        ::testing::Values(2, 3, 4, 9, 10, 11, 17, 18, 19, 33, 100, 257),
+        // Sizes around the kernels' lanes and segments: a column is cut into
+        // four segments of ceil(N / 4) rows, the last one shorter or empty
+        // when 4 does not divide N, and stepped 4, 8, 16 or 32 cells at a time.
+        ::testing::Values(2, 3, 4, 5, 6, 7, 9, 10, 11, 17, 18, 19, 31, 32, 33, 35, 63, 64, 65, 100,
+                          129, 257),
         ::testing::Values(
             Hasard{"ZeroOne", {}, 0.0}, Hasard{"SmallOthers", {-3, -1, 2, 3, 5}, 0.05},
             Hasard{"RangeLimits", {268435455, 268435456, -268435456, -268435457}, 0.02},

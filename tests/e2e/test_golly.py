@@ -140,6 +140,31 @@ class BundledPatterns(unittest.TestCase):
             self.assertIn(name, same)
 
 
+class GollysPlaces(unittest.TestCase):
+    """A pattern in one of Golly's worlds, at its place there, written by bgolly as a macrocell
+    (whose tree keeps the place), reads back at the same place."""
+
+    def setUp(self):
+        needs_programs()
+        self.scratch = harness.temp_dir("golly-places-")
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+
+    def test_a_macrocell_from_bgolly_keeps_its_place(self):
+        rle = os.path.join(self.scratch, "given.rle")
+        mc = os.path.join(self.scratch, "given.mc")
+        for rule, pos in [("B3/S23:T40,40", "3,-7"), ("B3/S23:T40,40", "0,0"),
+                          ("B3/S23:T40,40", "-20,-20"), ("B3/S23:P20,20", "-8,-8"),
+                          ("B3/S23:P40,40", "-20,17"), ("B3/S23:P40,40", "16,-1")]:
+            with self.subTest(rule=rule, pos=pos):
+                text = "#CXRLE Pos=%s\nx = 3, y = 3, rule = %s\nbo$2bo$3o!\n" % (pos, rule)
+                with open(rle, "w") as f:
+                    f.write(text)
+                self.assertTrue(bgolly(rle, mc, algorithms=("HashLife",)))
+                done = convert([mc])
+                self.assertEqual(done.returncode, 0, done.stderr.decode())
+                self.assertEqual(done.stdout.decode(), text)
+
+
 def random_board(seed, side, density):
     rng = random.Random(seed)
     return [[rng.random() < density for _ in range(side)] for _ in range(side)]

@@ -1,7 +1,8 @@
 """torus_life PATTERN end to end, on Xvfb: a saved map opened again at its own side and places,
 patterns of each format found by their content with the menu's first side and Down's limit, a
-pattern from Golly's collection stepped against bgolly, each refusal ending with status 1
-before any window shows, and --help and --version.
+pattern in one of Golly's worlds at Golly's place, a pattern from Golly's collection stepped
+against bgolly, each refusal ending with status 1 before any window shows, and --help and
+--version.
 """
 
 import os
@@ -147,6 +148,46 @@ class OpenPattern(TorusCase):
                 self.quit_with_x()
                 self.assertEqual(self.p.stderr_text(), "")
 
+    def test_a_pattern_in_a_golly_world_opens_at_gollys_place(self):
+        # Golly's (x, y) is row y + S/2, column x + S/2. On 1920x1080, side 30 has cells of 36
+        # pixels and side 40 of 27, both boards from x 420.
+        glider = {(0, 1), (1, 2), (2, 0), (2, 1), (2, 2)}
+        torus = "#CXRLE Pos=12,12\nx = 3, y = 3, rule = B3/S23:T30,30\nbo$2bo$3o!\n"
+        plane = "#CXRLE Pos=-20,17\nx = 3, y = 3, rule = B3/S23:P40,40\nbo$2bo$3o!\n"
+        bgolly = shutil.which("bgolly")
+        self.assertTrue(bgolly, "bgolly is not installed (scripts/setup.sh installs golly)")
+        given = os.path.join(self.scratch, "plane.rle")
+        with open(given, "w") as f:
+            f.write(plane)
+        tree = os.path.join(self.scratch, "plane.mc")
+        done = subprocess.run([bgolly, "-a", "HashLife", "-q", "-q", "-m", "0", "-o", tree,
+                               given], capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(tree) as f:
+            plane_tree = f.read()
+        cases = [
+            # name, text, side, cell, the glider's top-left cell
+            ("torus.rle", torus, 30, 36, (27, 27)),
+            ("plane.rle", plane, 40, 27, (37, 0)),
+            # The same glider as bgolly writes it as a macrocell.
+            ("plane.mc", plane_tree, 40, 27, (37, 0)),
+        ]
+        for name, text, side, cell, (top, left) in cases:
+            with self.subTest(name=name):
+                live = {(top + r, left + c) for r, c in glider}
+                self.fresh_run_folder()
+                self.write(name, text)
+                self.run_torus(args=[name])
+                self.start_game()
+                self.board_shot(side, cell, 420, picture_with(side, sorted(live)))
+                self.assertEqual(self.save(), map_of(side, live))
+                # Eight generations on: two cells down and right, across the edges.
+                for _ in range(8):
+                    live = torus_step(side, live)
+                self.keys(*["Right"] * 8)
+                self.board_shot(side, cell, 420, picture_with(side, sorted(live)))
+                self.quit_with_x()
+
     def test_a_pattern_from_golly_steps_as_bgolly_steps_it(self):
         bgolly = shutil.which("bgolly")
         self.assertTrue(bgolly, "bgolly is not installed (scripts/setup.sh installs golly)")
@@ -203,6 +244,11 @@ class Refusals(TorusCase):
             ("values.txt", "3\n0 0 0\n0 2 0\n0 0 0\n",
              "values.txt:3:3: the cell at row 1, column 1 holds 2: only a level (--to niveau) "
              "keeps values other than 0 and 1"),
+            ("oblong.rle", "x = 3, y = 3, rule = B3/S23:T30,20\nbo$2bo$3o!\n",
+             "oblong.rle:1:22: the world \":T30,20\" is 30 by 20 cells: only square worlds "
+             "are read"),
+            ("rule_line.rle", "#r B36/S23\nx = 3, y = 3\nbo$2bo$3o!\n",
+             "rule_line.rle:1:4: the rule \"B36/S23\" is not Conway's Life (B3/S23)"),
             ("huge.rle", "x = 5000, y = 3\n3o!\n", "huge.rle:1:5: the header's x = 5000 is over "
              "4096 cells"),
             ("missing.rle", None, "missing.rle: cannot open: No such file or directory"),

@@ -54,19 +54,43 @@ TEST(ReadMacrocell, Fixtures)
     expectReads(parseMacrocell, cases);
 }
 
-TEST(ReadMacrocell, TheWorldOfItsRule)
+TEST(ReadMacrocell, TheWorldOfItsRuleAtGollysPlace)
 {
-    // The root, one leaf, has its centre at Golly's (0, 0): its top-left cell is (-4, -4),
-    // the glider's box (-4, -3); on a torus of 16 that is row 5, column 4.
-    const Parsed parsed = parseMacrocell("[M2]\n#R B3/S23:T16,16\n$.*$..*$***$\n");
-    ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
-    EXPECT_EQ(pictureOf(parsed.pattern), (Picture{".#.", "..#", "###"}));
-    EXPECT_EQ(parsed.pattern.world.kind, WORLD_TORUS);
-    EXPECT_EQ(parsed.pattern.world.side, 16);
-    EXPECT_EQ(parsed.pattern.world.top, 5);
-    EXPECT_EQ(parsed.pattern.world.left, 4);
+    // Golly shows the root of side 2h with its top-left cell at (-h, 1 - h).
+    struct Case {
+        const char* name;
+        std::string text;
+        WorldKind kind;
+        int side;
+        int top;
+        int left;
+    };
+    const Case cases[] = {
+        // One leaf: its top-left cell is (-4, -3), the glider's box (-4, -2); on a torus of
+        // 16 that is row 6, column 4.
+        {"a leaf alone", "[M2]\n#R B3/S23:T16,16\n$.*$..*$***$\n", WORLD_TORUS, 16, 6, 4},
+        // As bgolly writes a glider whose box is at Golly's (3, -7): the root, of level 4, from
+        // (-8, -7); the glider in the top rows of its top-right quarter.
+        {"bgolly's glider at Pos=3,-7",
+         "[M2] (golly 3.3)\n#R B3/S23:T40,40\n....*$.....*$...***$\n4 0 1 0 0\n", WORLD_TORUS, 40,
+         13, 23},
+        // And a cell at Golly's (-8, -8), from a root of level 5: (-16, -15) to (15, 16).
+        {"bgolly's cell at Pos=-8,-8",
+         "[M2] (golly 3.3)\n#R B3/S23:P20,20\n$$$$$$$*$\n4 0 1 0 0\n5 2 0 0 0\n", WORLD_BOUNDED, 20,
+         2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed parsed = parseMacrocell(c.text);
+        ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
+        EXPECT_EQ(parsed.pattern.world.kind, c.kind);
+        EXPECT_EQ(parsed.pattern.world.side, c.side);
+        EXPECT_EQ(parsed.pattern.world.top, c.top);
+        EXPECT_EQ(parsed.pattern.world.left, c.left);
+    }
+    EXPECT_EQ(pictureOf(parseMacrocell(cases[1].text).pattern), (Picture{".#.", "..#", "###"}));
     expectRefusedAt(parseMacrocell("[M2]\n#R B3/S23:P6,6\n$.*$..*$***$\n"),
-                    "0:0: the pattern (3 by 3 cells) at Pos=-4,-3 does not lie inside its 6 by "
+                    "0:0: the pattern (3 by 3 cells) at Pos=-4,-2 does not lie inside its 6 by "
                     "6 world");
 }
 

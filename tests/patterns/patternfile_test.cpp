@@ -4,6 +4,7 @@
 #include "patternfile.h"
 
 #include "cells.h"
+#include "gzipped.h"
 #include "mapfile.h"
 #include "niveau.h"
 #include "pictures.h"
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <random>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -81,24 +81,6 @@ TEST(DetectFormat, Refusals)
         ASSERT_FALSE(detectFormat(source, format, failure)) << c.place;
         EXPECT_EQ(placeOf(failure), c.place);
     }
-}
-
-// text compressed as one gzip member.
-std::string gzipped(const std::string& text)
-{
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
-                           Z_DEFAULT_STRATEGY),
-              Z_OK);
-    std::string out(deflateBound(&stream, text.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 Parsed parseAny(const std::string& text)

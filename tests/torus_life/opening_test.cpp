@@ -4,6 +4,7 @@
 #include "opening.h"
 
 #include "grid_picture.h"
+#include "gzipped.h"
 #include "map.h"
 #include "pictures.h"
 
@@ -238,8 +239,9 @@ TEST_F(CommandLine, HelpSaysWhatThePatternIsAndTheKeys)
 {
     ASSERT_EQ(run({"--help"}), 0);
     const std::string help = readAll(out);
-    for (const char* words : {"PATTERN", "RLE", ".cells", "map.txt", "level", "--version", "Down",
-                              "Right", "map.txt in the working folder"}) {
+    for (const char* words :
+         {"PATTERN", "RLE", ".cells", "Life 1.05 or 1.06", "macrocell", "gzipped", ":TN,N",
+          "map.txt", "level", "--version", "Down", "Right", "map.txt in the working folder"}) {
         EXPECT_NE(help.find(words), std::string::npos) << words;
     }
 }
@@ -257,6 +259,19 @@ TEST_F(CommandLine, EachRefusalIsOneLineNamingTheFile)
         {"folder.rle", nullptr, "torus_life: folder.rle: cannot read: Is a directory"},
         {"highlife.rle", "x = 3, y = 3, rule = B36/S23\nbo$2bo$3o!\n",
          "torus_life: highlife.rle:1:22: the rule \"B36/S23\" is not Conway's Life (B3/S23)"},
+        {"oblong.rle", "x = 3, y = 3, rule = B3/S23:T30,20\nbo$2bo$3o!\n",
+         "torus_life: oblong.rle:1:22: the world \":T30,20\" is 30 by 20 cells: only square "
+         "worlds are read"},
+        {"rule_line.rle", "#r B36/S23\nx = 3, y = 3\nbo$2bo$3o!\n",
+         "torus_life: rule_line.rle:1:4: the rule \"B36/S23\" is not Conway's Life (B3/S23)"},
+        {"seeds.lif", "#Life 1.05\n#R 23/36\n#P 0 0\n*\n",
+         "torus_life: seeds.lif:2:4: the rule \"23/36\" is not Conway's Life (B3/S23)"},
+        {"oblong.mc", "[M2]\n#R B3/S23:P30,20\n$.*$\n",
+         "torus_life: oblong.mc:2:4: the world \":P30,20\" is 30 by 20 cells: only square "
+         "worlds are read"},
+        {"outside.rle", "#CXRLE Pos=14,0\nx = 3, y = 3, rule = B3/S23:T30,30\nbo$2bo$3o!\n",
+         "torus_life: outside.rle:2:1: the pattern (3 by 3 cells) at Pos=14,0 does not lie "
+         "inside its 30 by 30 world"},
         {"huge.rle", "x = 5000, y = 3\n3o!\n",
          "torus_life: huge.rle:1:5: the header's x = 5000 is over 4096 cells"},
         {"values.txt", "3\n0 0 0\n0 2 0\n0 0 0\n",
@@ -318,6 +333,84 @@ TEST_F(CommandLine, TheScreenSetsTheFirstSideOrRefusesAPatternTooLarge)
         if (c.firstSide != 0) {
             EXPECT_EQ(MAPSIZE.load(), c.firstSide);
         }
+    }
+}
+
+// A grid of side n whose live cells are shape's, its top-left cell at (top, left), wrapping.
+Picture shapeAt(int n, const Picture& shape, int top, int left)
+{
+    Picture grid(n, std::string(n, '.'));
+    for (std::size_t r = 0; r < shape.size(); ++r) {
+        for (std::size_t c = 0; c < shape[r].size(); ++c) {
+            if (shape[r][c] == '#') {
+                grid[(top + r) % n][(left + c) % n] = '#';
+            }
+        }
+    }
+    return grid;
+}
+
+TEST_F(CommandLine, EachFormatAsReadGivesTheSideDownsLimitAndGollysPlace)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        int side;   // S: where the menu starts
+        int extent; // L: where Down stops
+        Picture shape;
+        int top; // the shape's top-left cell on the grid of side S
+        int left;
+    };
+    const std::string gliderRle = "bo$2bo$3o!\n";
+    const std::string twoBlocks = "##" + std::string(18, '.') + "##";
+    // The glider at Golly's (3, -7), as bgolly writes it as a macrocell: the root of level 4
+    // from (-8, -7), the glider in its top-right quarter.
+    const std::string bgollysTree = "....*$.....*$...***$\n4 0 1 0 0\n";
+    const Case cases[] = {
+        // With a world and no Pos, the frame's top-left cell is Golly's (0, 0): row and
+        // column S/2.
+        {"torus.rle", "x = 3, y = 3, rule = B3/S23:T30,30\n" + gliderRle, 30, 3, glider, 15, 15},
+        {"torus_pos.rle",
+         "#CXRLE Pos=4,-10 Gen=7\nx = 3, y = 3, rule = B3/S23:T30,30\n" + gliderRle, 30, 3, glider,
+         5, 19},
+        // Pos places the frame, and the live cells lie in it a row and a column in.
+        {"frame.rle", "#CXRLE Pos=-15,-15\nx = 5, y = 5, rule = B3/S23:T30,30\n$2bo$3bo$b3o!\n", 30,
+         3, glider, 1, 1},
+        {"plane.rle", "#CXRLE Pos=-20,17\nx = 3, y = 3, rule = B3/S23:P40,40\n" + gliderRle, 40, 3,
+         glider, 37, 0},
+        {"rule_line.rle", "#r b3/s23:t24,24\nx = 3, y = 3\n" + gliderRle, 24, 3, glider, 12, 12},
+        {"torus.rle.gz",
+         gzipped("#CXRLE Pos=10,-15\nx = 3, y = 3, rule = B3/S23:T30,30\n" + gliderRle), 30, 3,
+         glider, 0, 25},
+        // No world: the box centred at max(20, L + 2).
+        {"glider.lif", "#Life 1.05\n#D a glider\n#N\n#P -1 -1\n.*.\n..*\n***\n", 20, 3, glider, 8,
+         8},
+        {"blocks.lif",
+         "#Life 1.05\n#P 0 0\n**\n**\n#P 20 0\n**\n**\n",
+         24,
+         22,
+         {twoBlocks, twoBlocks},
+         11,
+         1},
+        {"glider.mc", "[M2] (golly 3.3)\n#R B3/S23\n" + bgollysTree, 20, 3, glider, 8, 8},
+        // A macrocell in a world lies at Golly's place too.
+        {"torus.mc", "[M2] (golly 3.3)\n#R B3/S23:T40,40\n" + bgollysTree, 40, 3, glider, 13, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetPattern();
+        writeFile(c.name, c.file);
+        ASSERT_EQ(run({c.name}), -1) << readAll(err);
+        std::string refusal;
+        ASSERT_TRUE(fitPatternToScreen(1080, refusal)) << refusal;
+        EXPECT_EQ(MAPSIZE.load(), c.side);
+        EXPECT_EQ(smallestMapSize, c.extent);
+        EXPECT_EQ(startingGrid(openedPattern, c.side), shapeAt(c.side, c.shape, c.top, c.left));
+        // A side away from S centres the box.
+        const int other = c.side + 1;
+        EXPECT_EQ(startingGrid(openedPattern, other),
+                  shapeAt(other, c.shape, (other - static_cast<int>(c.shape.size())) / 2,
+                          (other - static_cast<int>(c.shape[0].size())) / 2));
     }
 }
 
