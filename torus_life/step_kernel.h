@@ -19,8 +19,8 @@
 // A pass over a row first packs the row below and adds the three packed rows
 // into a row of column sums (each cell and the cells above and below it),
 // with the wrapped column on either side; the 3x3 sums are then three
-// overlapping loads of that row, the next states come from them by a few byte
-// compares, and a last loop widens them back to ints. On sides 1 and 2 the
+// overlapping loads of that row, and the next states come from them by a few
+// byte compares, widened back to ints as they are stored. On sides 1 and 2 the
 // wrapped neighbours are the same cells again, which counts each of the eight
 // offsets one by one as survivingNeighbors does; those sides, smaller than a
 // block, are stepped cell by cell (stepSmallGrid) from the same rule.
@@ -273,7 +273,8 @@ static STEP_INLINE void columnBlock(const StepRow& row, int first)
 // The last block and the first come first, and the wrapped columns are
 // copied right after them, so that by the time a load of the sums spans one
 // of those single bytes its store is long done (a load that spans a store
-// still under way waits for it).
+// still under way waits for it). The column sums go through memory because
+// three loads cost less than the shuffles that would shift them in registers.
 template <typename Words, bool packBelow> static STEP_INLINE void stepRow(const StepRow& row, int n)
 {
     typedef typename BytesOf<Words>::type Bytes;
