@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,18 @@ struct RefusalCase {
     std::string text;
     std::string place; // "LINE:COLUMN: message"
 };
+
+// How GoogleTest shows a case in a test's listing and its failures: by what it
+// is, not by the bytes of the struct (pointers that change from run to run).
+inline void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+inline void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.place;
+}
 
 inline void expectReadAs(const Parsed& parsed, const Picture& picture)
 {
