@@ -24,14 +24,16 @@ static void endGzip(GzipStream* gzip)
     delete gzip;
 }
 
-void openFileSource(Source& source, std::FILE* file)
+// Points source at its first bytes, bytes[0..end), at line 1, column 1,
+// with no gzip stream; exhausted when no more bytes will come from a file.
+static void startSource(Source& source, std::FILE* file, const unsigned char* bytes,
+                        std::size_t end, bool exhausted)
 {
     source.file = file;
-    source.buffer.assign(chunkSize, 0);
-    source.bytes = source.buffer.data();
+    source.bytes = bytes;
     source.position = 0;
-    source.end = 0;
-    source.exhausted = false;
+    source.end = end;
+    source.exhausted = exhausted;
     source.readErrno = 0;
     source.line = 1;
     source.column = 1;
@@ -39,19 +41,16 @@ void openFileSource(Source& source, std::FILE* file)
     source.gzipProblem.clear();
 }
 
+void openFileSource(Source& source, std::FILE* file)
+{
+    source.buffer.assign(chunkSize, 0);
+    startSource(source, file, source.buffer.data(), 0, false);
+}
+
 void openMemorySource(Source& source, const char* data, std::size_t size)
 {
-    source.file = nullptr;
     source.buffer.clear();
-    source.bytes = reinterpret_cast<const unsigned char*>(data);
-    source.position = 0;
-    source.end = size;
-    source.exhausted = true;
-    source.readErrno = 0;
-    source.line = 1;
-    source.column = 1;
-    source.gzip.reset();
-    source.gzipProblem.clear();
+    startSource(source, nullptr, reinterpret_cast<const unsigned char*>(data), size, true);
 }
 
 bool startsWithGzip(Source& source)
