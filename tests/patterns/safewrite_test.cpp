@@ -200,6 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
                        .links = {{"shared/map.txt", "../notes.txt"}},
                        .listing = {"notes.txt", "shared", "shared/map.txt"},
                        .needsRoot = true},
+        WriteSituation{.name = "OwnLinkInAnotherUsersSharedFolderIsFollowed",
+                       .prepare = [] { plantSharedLink(oldBytes, 0, nobody); },
+                       .path = "shared/map.txt",
+                       .report = "renamed\n",
+                       .files = {{"notes.txt", Holds::NewBytes, 0644}},
+                       .links = {{"shared/map.txt", "../notes.txt"}},
+                       .listing = {"notes.txt", "shared", "shared/map.txt"},
+                       .needsRoot = true},
         WriteSituation{.name = "AnotherUsersLinkInAFolderThatIsNotStickyIsFollowed",
                        .prepare =
                            [] {
