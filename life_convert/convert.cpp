@@ -340,24 +340,10 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
            convertPattern(pattern, options, text, side, failure);
 }
 
-// A message with every byte outside printable ASCII as '?', so a name or a
-// value from the command line or a file cannot move the cursor, recolour the
-// terminal or split the line.
-static std::string printable(std::string text)
-{
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7e) {
-            c = '?';
-        }
-    }
-    return text;
-}
-
 // One line on err: "life_convert: " and the problem, printable.
 static void reportProblem(std::FILE* err, const std::string& problem)
 {
-    std::fprintf(err, "life_convert: %s\n", printable(problem).c_str());
+    std::fprintf(err, "life_convert: %s\n", printableName(problem).c_str());
 }
 
 // Reads the input named in options into text; false after the error line.

@@ -38,18 +38,6 @@ static const char helpText[] =
     "click turns a cell on or off, Right advances one generation, s saves the\n"
     "board to map.txt in the working folder, and x quits.\n";
 
-std::string printableName(const std::string& path)
-{
-    std::string name = path;
-    for (char& c : name) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E) {
-            c = '?';
-        }
-    }
-    return name;
-}
-
 std::string refusalLine(const std::string& path, const Failure& failure)
 {
     std::string line = "torus_life: " + printableName(path) + ":";

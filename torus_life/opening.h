@@ -32,10 +32,6 @@ extern const char torusUsageLine[];
 // option, two patterns), or the refusal line of the pattern on err (1).
 int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
-// A name for a message: every byte outside printable ASCII (0x20..0x7E) as '?',
-// so a file name cannot move the terminal's cursor or break the line.
-std::string printableName(const std::string& path);
-
 // The line saying why the pattern at path is refused, without its line feed:
 // "torus_life: PATH:LINE:COLUMN: message" when the failure has a place in the
 // file, "torus_life: PATH: message" otherwise.
