@@ -245,8 +245,12 @@ class OutputFiles(unittest.TestCase):
         if os.geteuid() != 0:
             return None
         os.chmod(self.cwd, 0o755)
-        probe = subprocess.run([CONVERT, "--help"], capture_output=True, user=NOBODY,
-                               group=NOBODY, extra_groups=[], timeout=30)
+        try:
+            probe = subprocess.run([CONVERT, "--help"], capture_output=True, user=NOBODY,
+                                   group=NOBODY, extra_groups=[], timeout=30)
+        except (OSError, subprocess.SubprocessError) as e:
+            # The build lies in a folder nobody cannot enter (a private temporary one).
+            self.skipTest("cannot run %s as nobody: %s" % (CONVERT, e))
         if probe.returncode != 0:
             self.skipTest("nobody cannot run %s" % CONVERT)
         for name in [""] + os.listdir(self.cwd):
