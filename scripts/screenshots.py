@@ -98,25 +98,25 @@ def torus_pictures(torus, docs, res, scratch):
         wait_or_fail(lambda: harness.pixel(x, 0, 0) == WHITE, "no menu frame", p)
         harness.find_window(x, pid=p.pid)
 
-        # Side 40. The menu prints nothing, so the picture is taken once the size text has
-        # changed from 20 and holds still over two screenshots; the game below proves 40.
+        # The menu as a new player first sees it, at side 20. The menu prints nothing, so the
+        # picture is taken once the size text is drawn and holds still over two screenshots.
         def size_text(img):
             return bytes(img.rgb[3 * (height * 3 // 4) * width:3 * (height * 5 // 6) * width])
 
-        first = os.path.join(scratch, "first.png")
-        harness.screenshot(x, first)
-        twenty = size_text(harness.read_png(first))
-        harness.xdotool(x, "key", "--delay", 20, *["Up"] * (TORUS_SIDE - 20))
-        last = [twenty]
+        blank = bytes([255]) * (3 * (height * 5 // 6 - height * 3 // 4) * width)
+        last = [blank]
 
         def menu_settled(img):
             text = size_text(img)
-            settled = text == last[-1] and text != twenty
+            settled = text == last[-1] and text != blank
             last.append(text)
             return settled
 
-        shutil.copy(shot_when(x, scratch, menu_settled, "the menu never showed the new side", p),
+        shutil.copy(shot_when(x, scratch, menu_settled, "the menu never showed its side", p),
                     os.path.join(docs, "torus_menu.png"))
+
+        # Then side 40 for the game: the save below proves the side.
+        harness.xdotool(x, "key", "--delay", 20, *["Up"] * (TORUS_SIDE - 20))
 
         # The game: the cells clicked, the generations stepped, then a save whose file says
         # what the board must show.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures: docs/torus_menu.png and docs/torus_game.png (torus_life full
-# screen at 1920x1080, the menu at side 40, then the game after 30 generations of a glider and
-# an R-pentomino) and docs/bounded_life.png (bounded_life's 700x700 window with a level loaded
-# by c). Sets the machine up and builds what is missing first, in $BUILD_DIR (default: build),
-# then drives both programs through the end-to-end harness (scripts/screenshots.py): each on a
-# private Xvfb server, in a temporary folder, so nothing is written into the repository but
-# docs/.
+# screen at 1920x1080, the menu as it starts, at side 20, then the game at side 40 after 30
+# generations of a glider and an R-pentomino) and docs/bounded_life.png (bounded_life's 700x700
+# window with a level loaded by c). Sets the machine up and builds what is missing first, in
+# $BUILD_DIR (default: build), then drives both programs through the end-to-end harness
+# (scripts/screenshots.py): each on a private Xvfb server, in a temporary folder, so nothing is
+# written into the repository but docs/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

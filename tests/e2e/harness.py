@@ -277,6 +277,13 @@ def window_geometry(x, wid):
     return int(left), int(top), int(width), int(height)
 
 
+def cpu_seconds(pid):
+    """The CPU time a process has used so far, all its threads, user and system."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def settle(seconds=0.3):
     """Gives a program a moment to handle its input and draw."""
     time.sleep(seconds)

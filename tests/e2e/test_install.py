@@ -25,6 +25,7 @@ SOURCE = os.environ.get("LIFE_SOURCE_DIR", "")
 FONT = os.environ.get("LIFE_FONT_FILE", "")
 VERSION = os.environ.get("LIFE_VERSION", "")
 SAVED = "Saved map to map.txt"
+NOBODY = 65534
 IMAGES = ["title.png", "playButton.png", "column.png", "background.png"]
 
 
@@ -394,6 +395,48 @@ class Uninstall(unittest.TestCase):
                               capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(os.listdir(top), ["prefix"])
+
+    def test_a_file_it_cannot_remove_stops_it_naming_who_installed(self):
+        """Root: an install root made (as with sudo cmake --install) taken back by nobody; the
+        error names root and the command with sudo. Another user: the user's own install under
+        a folder made read-only; the error names no other user."""
+        top = harness.temp_dir("uninstall-")
+        self.addCleanup(shutil.rmtree, top, ignore_errors=True)
+        os.chmod(top, 0o755)
+        prefix = os.path.join(top, "prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        program = os.path.join(prefix, "bin", "torus_life")
+        with open(program, "w") as f:
+            f.write("")
+        manifest = os.path.join(top, "install_manifest.txt")
+        with open(manifest, "w") as f:
+            f.write(program + "\n")
+        script = os.path.join(SOURCE, "cmake", "uninstall_files.cmake")
+        command = [CMAKE, "-DMANIFEST=" + manifest, "-DFOLDERS=" + os.path.join(top, "none"),
+                   "-P", script]
+        if os.geteuid() == 0:
+            as_user = dict(user=NOBODY, group=NOBODY, extra_groups=[])
+            expected = ("the install was made by root; uninstall with sudo: sudo cmake --build "
+                        "%s --target uninstall" % top)
+            probe = subprocess.run(["test", "-r", script], timeout=30, **as_user)
+            if probe.returncode != 0:
+                self.skipTest("nobody cannot read %s" % script)
+        else:
+            as_user = {}
+            expected = None
+            os.chmod(os.path.join(prefix, "bin"), 0o555)
+            self.addCleanup(os.chmod, os.path.join(prefix, "bin"), 0o755)
+        done = subprocess.run(command, capture_output=True, timeout=120, **as_user)
+        # CMake wraps its error lines.
+        error = " ".join(done.stderr.decode().split())
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("Cannot remove %s" % program, error)
+        if expected:
+            self.assertIn(expected, error)
+        else:
+            self.assertNotIn("the install was made by", error)
+        self.assertTrue(os.path.exists(program))
+        self.assertTrue(os.path.exists(manifest))
 
 
 if __name__ == "__main__":

@@ -574,13 +574,6 @@ class SmallScreen(TorusCase):
         self.quit_with_x()
 
 
-def cpu_seconds(pid):
-    """The CPU time a process has used so far, all its threads, user and system."""
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 class IdleScreens(TorusCase):
     """A screen that shows nothing new is not drawn again and again: an idle menu or game costs
     a small part of a core, and a picture spoilt by another window heals at once."""
@@ -595,9 +588,9 @@ class IdleScreens(TorusCase):
     def idle_share(self):
         settle_time = 1.0
         harness.settle(settle_time)
-        before = cpu_seconds(self.p.pid)
+        before = harness.cpu_seconds(self.p.pid)
         harness.settle(self.MEASURE)
-        return (cpu_seconds(self.p.pid) - before) / self.MEASURE
+        return (harness.cpu_seconds(self.p.pid) - before) / self.MEASURE
 
     def test_idle_menu_and_game_cost_little(self):
         make_res(self.cwd)
