@@ -35,6 +35,7 @@ SDL_Surface* titleSurface = nullptr;
 SDL_Surface* playButtonSurface = nullptr;
 SDL_Surface* columnSurface = nullptr;
 SDL_Surface* backgroundSurface = nullptr;
+PixelBox backgroundLegend{};
 
 static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED) ==
                   0x1105,
@@ -124,13 +125,28 @@ void loadFont()
     RobotoFont = source != nullptr ? TTF_OpenFontRW(source, 1, 50) : nullptr; // null: no size text
 }
 
+// The legend mark of the image that source reads, from the start of the file,
+// which is then read again from its first byte. The mark comes before the
+// image data, right after the header where resgen puts it, well inside the
+// first 4 KiB.
+static PixelBox legendMarkAtStart(SDL_RWops* source)
+{
+    std::vector<unsigned char> start(4096);
+    const size_t got = SDL_RWread(source, start.data(), 1, start.size());
+    const PixelBox mark = legendMarkOf(start.data(), static_cast<long long>(got));
+    return SDL_RWseek(source, 0, RW_SEEK_SET) == 0 ? mark : PixelBox{};
+}
+
 // The image's file name extension is passed on as the type hint, as
-// IMG_Load gives it.
-static SDL_Surface* loadImage(const char* path)
+// IMG_Load gives it. With legend set, the image's legend mark goes there.
+static SDL_Surface* loadImage(const char* path, PixelBox* legend = nullptr)
 {
     SDL_RWops* source = openResource(path);
     if (source == nullptr) {
         return nullptr;
+    }
+    if (legend != nullptr) {
+        *legend = legendMarkAtStart(source);
     }
     const char* dot = std::strrchr(path, '.');
     return IMG_LoadTyped_RW(source, 1, dot != nullptr ? dot + 1 : nullptr);
@@ -147,7 +163,7 @@ void loadImages()
     titleSurface = loadImage("Res/title.png");
     playButtonSurface = loadImage("Res/playButton.png");
     columnSurface = loadImage("Res/column.png");
-    backgroundSurface = loadImage("Res/background.png");
+    backgroundSurface = loadImage("Res/background.png", &backgroundLegend);
 
     titleTexture = textureOf(titleSurface);
     playButtonTexture = textureOf(playButtonSurface);
@@ -287,6 +303,43 @@ void drawBackground()
     SDL_RenderFillRect(renderer, &screen);
 }
 
+// Width of the column image, or 0 without one: the strip for the legend then
+// starts at the screen's left edge.
+static int columnWidth()
+{
+    int w = 0;
+    if (columnTexture != nullptr) {
+        SDL_QueryTexture(columnTexture, nullptr, nullptr, &w, nullptr);
+    }
+    return w;
+}
+
+// Covers the background's legend, where the strip left of the board cannot
+// hold it, with the box's mirror image across the background's vertical
+// centre line, flipped back: the sky the legend was painted on. Nothing
+// changes for a background without a mark.
+static void coverLegendWhereItDoesNotFit()
+{
+    if (backgroundLegend.right <= backgroundLegend.left) {
+        return;
+    }
+    int iw = 0;
+    int ih = 0;
+    SDL_QueryTexture(backgroundTexture, nullptr, nullptr, &iw, &ih);
+    const int w = ScreenDimension.w;
+    const int h = ScreenDimension.h;
+    const PixelBox onScreen = legendOnScreen(backgroundLegend, iw, ih, w, h);
+    if (legendFitsBeside(onScreen, columnWidth(), boardLeft(w, h, MAPSIZE.load()))) {
+        return;
+    }
+    const PixelBox& box = backgroundLegend;
+    const SDL_Rect mirror{iw - box.right, box.top, box.right - box.left, box.bottom - box.top};
+    const SDL_Rect cover{onScreen.left, onScreen.top, onScreen.right - onScreen.left,
+                         onScreen.bottom - onScreen.top};
+    SDL_RenderCopyEx(renderer, backgroundTexture, &mirror, &cover, 0.0, nullptr,
+                     SDL_FLIP_HORIZONTAL);
+}
+
 void drawBackground2()
 {
     if (backgroundTexture == nullptr) {
@@ -294,6 +347,7 @@ void drawBackground2()
     }
     const SDL_Rect screen{0, 0, ScreenDimension.w, ScreenDimension.h};
     SDL_RenderCopy(renderer, backgroundTexture, nullptr, &screen);
+    coverLegendWhereItDoesNotFit();
 }
 
 // Height of the title image, or 0 without one, so the play button then
@@ -377,8 +431,7 @@ void drawColumns()
     if (columnTexture == nullptr) {
         return;
     }
-    int cw = 0;
-    SDL_QueryTexture(columnTexture, nullptr, nullptr, &cw, nullptr);
+    const int cw = columnWidth();
     const int w = ScreenDimension.w;
     const int h = ScreenDimension.h;
     const int n = MAPSIZE.load();

@@ -3,6 +3,8 @@
 // thread, which alone touches the window, the renderer and the textures.
 #pragma once
 
+#include "screen.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -22,6 +24,10 @@ extern SDL_Surface* titleSurface;
 extern SDL_Surface* playButtonSurface;
 extern SDL_Surface* columnSurface;
 extern SDL_Surface* backgroundSurface;
+// The key legend the background image carries by its own mark (legendMarkOf),
+// in the image's pixels; empty for a background without one. Set by
+// loadImages.
+extern PixelBox backgroundLegend;
 
 // SDL, display mode, full-screen window, renderer, text library and font.
 // Ends the process with status 1 on failure.
@@ -31,9 +37,10 @@ void CreateWindow();
 // the event thread before it returns, so a save in progress is never cut.
 void MainLoop();
 
-// Loads the four images and makes their textures (the renderer must exist).
-// Only regular files (or links to them) are read: anything else under those
-// names is left out like a missing image.
+// Loads the four images and makes their textures (the renderer must exist),
+// and reads the background's legend mark. Only regular files (or links to
+// them) are read: anything else under those names is left out like a missing
+// image.
 void loadImages();
 
 // Opens "Res/Roboto-Black.ttf" at 50 points into RobotoFont, after TTF_Init;
@@ -44,7 +51,10 @@ void loadFont();
 void drawMenu();
 void drawGame();
 
-// Layers: they draw into the frame under way and never present it.
+// Layers: they draw into the frame under way and never present it. The
+// background's own legend (backgroundLegend) is left out where the strip
+// between the left column and the board cannot hold it whole: the box's
+// mirror image, the same sky, covers it.
 void drawBackground();  // white fill of the whole screen
 void drawBackground2(); // background image stretched to W x H
 void drawTitle();       // title image, bottom edge on the centre line

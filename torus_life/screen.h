@@ -45,3 +45,35 @@ constexpr long long frameBackstopMicros = 300000;
 // picture is still the right one and drawing it again would only cost time.
 bool frameWanted(bool shownAny, const FrameContent& shown, const FrameContent& now,
                  bool windowEvent, long long sinceShownMicros, long long sinceStartMicros);
+
+// A box of pixels, of an image or of the screen: [left, right) x [top, bottom).
+// Empty when right <= left.
+struct PixelBox {
+    int left, top, right, bottom;
+};
+
+// The PNG text chunk by which a background image says that it carries the
+// game's key legend: keyword "torus_life legend", text "left top width
+// height", the legend's box in the image's own pixels. Such an image is the
+// same left to right as mirrored outside that box, and the box lies in its
+// left half, so the box's mirror image shows the background without the
+// legend. (resgen writes it into the shipped background.)
+extern const char legendMarkKeyword[];
+
+// The legend's box that the PNG file starting with the size bytes at png
+// declares, looked for among the chunks before the image data; an empty box
+// when the file carries no such mark, or one that does not fit an image of
+// the file's own size. png may hold just the start of the file.
+PixelBox legendMarkOf(const unsigned char* png, long long size);
+
+// The screen pixels the legend's box (inImage, in the pixels of an imageW x
+// imageH background) may paint once the background is stretched to a screenW
+// x screenH screen: scaled and rounded outwards, one pixel more on each side
+// for a renderer that blends neighbouring image pixels.
+PixelBox legendOnScreen(const PixelBox& inImage, int imageW, int imageH, int screenW, int screenH);
+
+// Whether the legend's screen box lies whole in the strip between the left
+// column (columnWidth wide; 0 without a column) and the board's left edge: a
+// legend that does not is left out, so that it never lies on the board or is
+// cut by the column.
+bool legendFitsBeside(const PixelBox& onScreen, int columnWidth, int boardLeft);

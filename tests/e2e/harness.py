@@ -21,6 +21,11 @@ import zlib
 
 # Each xdotool or xhelper call is one short client; this is long enough for a loaded machine.
 CALL_TIMEOUT = 10
+# How long a test waits for what it is waiting for to come: a picture, a line of output, a
+# file. Every wait returns as soon as it sees its signal, so the limit costs nothing when all
+# is well; it is generous because on a loaded machine a frame or a pass of a program's event
+# loop can take seconds, and it is there only to keep a stuck program from hanging the suite.
+WAIT_TIMEOUT = 60
 
 
 def _xhelper_path():
@@ -117,7 +122,7 @@ class Program:
                 self._cond.notify_all()
         stream.close()
 
-    def wait_for_stdout(self, text, timeout=10):
+    def wait_for_stdout(self, text, timeout=WAIT_TIMEOUT):
         """True once a whole stdout line equal to text has appeared since the start."""
         with self._cond:
             return self._cond.wait_for(
@@ -289,7 +294,7 @@ def settle(seconds=0.3):
     time.sleep(seconds)
 
 
-def wait_until(predicate, timeout=10, interval=0.05):
+def wait_until(predicate, timeout=WAIT_TIMEOUT, interval=0.05):
     """Calls predicate until it returns a true value or timeout seconds have passed; returns
     its last value, so the caller asserts on it and its message can show what was seen."""
     deadline = time.monotonic() + timeout
@@ -298,6 +303,21 @@ def wait_until(predicate, timeout=10, interval=0.05):
         if value or time.monotonic() >= deadline:
             return value
         time.sleep(interval)
+
+
+def wait_for_pixel(x, where, wanted, timeout=WAIT_TIMEOUT):
+    """Waits until the screen of x shows, at (px, py) where, the colour wanted: an (r, g, b)
+    or a test of one. The picture itself is the signal, so a test waits for the frame that
+    shows what it is about to act on, never for a time. Returns (True, colour) once it came,
+    else (False, the colour last seen there), for the caller's assertion message."""
+    matches = wanted if callable(wanted) else (lambda colour: colour == tuple(wanted))
+    seen = [None]
+
+    def shows():
+        seen[0] = pixel(x, *where)
+        return matches(seen[0])
+
+    return bool(wait_until(shows, timeout)), seen[0]
 
 
 def temp_dir(prefix):

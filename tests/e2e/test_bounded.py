@@ -144,9 +144,9 @@ class BoundedCase(unittest.TestCase):
 
     def wait_for_pixel(self, where, colour, what):
         at = (self.left + where[0], self.top + where[1])
-        seen = harness.wait_until(lambda: harness.pixel(self.x, *at) == colour)
-        self.assertTrue(seen, "%s never showed %s at %s (now %s)\n%s" % (
-            what, colour, where, harness.pixel(self.x, *at), self.p.describe()))
+        seen, last = harness.wait_for_pixel(self.x, at, colour)
+        self.assertTrue(seen, "%s never showed %s at %s (last %s)\n%s" % (
+            what, colour, where, last, self.p.describe()))
 
     def shot(self):
         self.shots += 1

@@ -36,6 +36,14 @@ class Harness(unittest.TestCase):
         self.assertEqual(harness.pixel(self.x, 199, 99), COLOUR)
         self.assertEqual(harness.pixel(self.x, 200, 99), (0, 0, 0), "root is black")
 
+        # A wait for a picture reports what it saw, whether its colour came or not.
+        cases = [((10, 10), COLOUR, (True, COLOUR)),
+                 ((10, 10), lambda c: c != (0, 0, 0), (True, COLOUR)),
+                 ((200, 99), COLOUR, (False, (0, 0, 0)))]
+        for where, wanted, result in cases:
+            self.assertEqual(harness.wait_for_pixel(self.x, where, wanted, timeout=0.2), result,
+                             where)
+
         shot = os.path.join(self.dir, "shot.png")
         harness.screenshot(self.x, shot)
         img = harness.read_png(shot)

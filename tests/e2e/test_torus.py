@@ -107,9 +107,10 @@ class TorusCase(unittest.TestCase):
         return (self.WIDTH // 2, self.HEIGHT // 2 - 50)
 
     def wait_for_pixel(self, where, colour, what):
-        seen = harness.wait_until(lambda: harness.pixel(self.x, *where) == colour)
-        self.assertTrue(seen, "%s never showed %s at %s (now %s)\n%s" % (
-            what, colour, where, harness.pixel(self.x, *where), self.p.describe()))
+        """Waits for the frame that shows colour (or passes the test colour) at where."""
+        seen, last = harness.wait_for_pixel(self.x, where, colour)
+        self.assertTrue(seen, "%s never showed %s at %s (last %s)\n%s" % (
+            what, "its colour" if callable(colour) else colour, where, last, self.p.describe()))
 
     def keys(self, *names):
         harness.xdotool(self.x, "key", *names)
@@ -451,10 +452,8 @@ def legend_layout():
                 for m in re.finditer(r"const int (\w+) = (\d+);", f.read())}
 
 
-class LegendOnShippedImages(TorusCase):
-    """The game's legend, from the repository's own Res/, on 1920x1080 and on the two screens
-    that leave it the least room (below): on side 1 the board is as wide as the screen is
-    high, and its one cell, made live, paints all of it black."""
+class ShippedLegendCase(TorusCase):
+    """The game's legend, from the repository's own Res/."""
 
     KEY_GREEN = (28, 128, 68)
     WORD_BLUE = (24, 40, 66)
@@ -468,12 +467,39 @@ class LegendOnShippedImages(TorusCase):
                 int((d["legendLeft"] + d["legendWidth"]) * sx),
                 int((d["legendTop"] + d["legendHeight"]) * sy))
 
-    def test_legend_shows_whole_beside_the_widest_board(self):
+    def start_shipped_game(self, downs=0):
+        """torus_life on the repository's Res/, in a game of 20 - downs cells per side. Input
+        is given only to the screen shown: a click in the same pass of the event thread as
+        the key that starts the game would go to the menu, which ignores it."""
         os.symlink(os.path.join(SOURCE, "Res"), os.path.join(self.cwd, "Res"))
         self.run_torus(wait_for_menu=False)
-        harness.wait_until(lambda: harness.pixel(self.x, 0, 0) == WHITE)
-        self.keys(*["Down"] * 19)
-        self.keys("space")
+        self.wait_for_pixel((0, 0), WHITE, "the menu")
+        self.keys(*["Down"] * downs, "space")
+        # The bottom right corner: white on the menu; the sky or the right column in the game.
+        self.wait_for_pixel((self.WIDTH - 1, self.HEIGHT - 1),
+                            lambda colour: colour not in (WHITE, BLACK), "the game's sky")
+
+    def lettering(self, img):
+        """The legend's green and blue pixels in its box, and the box's pixels."""
+        left, top, right, bottom = self.legend_box()
+
+        def near(got, want):
+            return max(abs(g - w) for g, w in zip(got, want)) <= 24
+
+        pixels = {(px, py): harness.png_pixel(img, px, py)
+                  for py in range(top, bottom) for px in range(left, right)}
+        keys = sum(near(p, self.KEY_GREEN) for p in pixels.values())
+        words = sum(near(p, self.WORD_BLUE) for p in pixels.values())
+        return keys, words, pixels
+
+
+class LegendOnShippedImages(ShippedLegendCase):
+    """The legend on 1920x1080 and on the two screens that leave it the least room (below):
+    on side 1 the board is as wide as the screen is high, and its one cell, made live, paints
+    all of it black."""
+
+    def test_legend_shows_whole_beside_the_widest_board(self):
+        self.start_shipped_game(downs=19)
         side = self.HEIGHT
         x0 = self.WIDTH // 2 - side // 2
         self.click(x0 + side // 2, side // 2)
@@ -482,18 +508,11 @@ class LegendOnShippedImages(TorusCase):
         left, top, right, bottom = self.legend_box()
         self.assertGreater(left, 150, "the legend starts right of the 150-pixel column")
         self.assertLess(right, x0, "the legend ends left of the board")
-
-        def near(got, want):
-            return max(abs(g - w) for g, w in zip(got, want)) <= 24
-
-        pixels = [harness.png_pixel(img, px, py)
-                  for py in range(top, bottom) for px in range(left, right)]
-        keys = sum(near(p, self.KEY_GREEN) for p in pixels)
-        words = sum(near(p, self.WORD_BLUE) for p in pixels)
+        keys, words, pixels = self.lettering(img)
         # Five lines of lettering: hundreds of pixels of each colour, whatever the scale.
         self.assertGreater(keys, 60, "green key names in the legend's box")
         self.assertGreater(words, 150, "blue words in the legend's box")
-        self.assertNotIn(BLACK, pixels, "the board reaches into the legend")
+        self.assertNotIn(BLACK, pixels.values(), "the board reaches into the legend")
         self.quit_with_x()
 
 
@@ -504,6 +523,40 @@ class LegendOn1920x1200(LegendOnShippedImages):
 class LegendOn1366x768(LegendOnShippedImages):
     WIDTH, HEIGHT = 1366, 768
 
+
+class LegendLeftOutOn4To3(ShippedLegendCase):
+    """1024x768: the legend's box starts under the 150-pixel column and reaches the board of
+    every side, so the legend is left out: no lettering among the cells the player clicks."""
+
+    WIDTH, HEIGHT = 1024, 768
+
+    def test_legend_is_left_out_where_the_strip_cannot_hold_it(self):
+        self.start_shipped_game()
+        img = self.shot()
+        keys, words, pixels = self.lettering(img)
+        self.assertEqual((keys, words), (0, 0), "lettering of the legend on an empty board")
+        # Right of the column the box shows the sky, pale blue to grey-white (no channel below
+        # 200); the legend's rim and letters are darker.
+        self.assertEqual({where: p for where, p in pixels.items()
+                          if where[0] >= 150 and min(p) < 190}, {},
+                         "pixels darker than the sky in the legend's box")
+        # The board plays where the legend was: a click in the middle of the legend's box
+        # (right of the column) makes the cell there live, and it shows black.
+        left, top, right, bottom = self.legend_box()
+        cell = self.HEIGHT // 20
+        x0 = self.WIDTH // 2 - cell * 20 // 2
+        px, py = max((left + right) // 2, 151), (top + bottom) // 2
+        self.click(px, py)
+        self.assertEqual(self.save(),
+                         map_text(picture_with(20, [(py // cell, (px - x0) // cell)])))
+        self.wait_for_pixel((px, py), BLACK, "the live cell in the legend's box")
+        self.quit_with_x()
+
+
+class LegendLeftOutOn5To4(LegendLeftOutOn4To3):
+    """1280x1024: the legend's box reaches from under the column into the board."""
+
+    WIDTH, HEIGHT = 1280, 1024
 
 class SmallScreen(TorusCase):
     """1366x768: the menu's layout, and a side of 23 whose cells leave a strip below the board."""

@@ -1,15 +1,20 @@
 // The legend of the game's keys, painted on the background image, and the menu's prompt, on
-// the screens players have: on every side from 1 to H the legend's box, once the background
-// is stretched to the screen, touches neither the left column nor the board, and its letters
-// stay large enough to read. The shipped images' sizes come from their PNG headers.
+// the screens players have: the shipped background marks the legend's box; on the screens
+// the legend is made for, on every side from 1 to H, that box, once the background is
+// stretched to the screen, touches neither the left column nor the board, and its letters
+// stay large enough to read; on 4:3 and 5:4 it is left out on every side. The shipped
+// images' sizes come from their PNG headers.
 #include "legend.h"
+#include "screen.h"
 #include "utility.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,32 +41,33 @@ bool pngSize(const std::string& path, int* w, int* h)
     return true;
 }
 
-struct Box {
-    int left, top, right, bottom; // [left, right) x [top, bottom)
-};
-
-bool overlap(const Box& a, const Box& b)
+bool overlap(const PixelBox& a, const PixelBox& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-std::ostream& operator<<(std::ostream& os, const Box& b)
+std::string describe(const PixelBox& b)
 {
-    return os << "x " << b.left << ".." << b.right << ", y " << b.top << ".." << b.bottom;
+    return "x " + std::to_string(b.left) + ".." + std::to_string(b.right) + ", y " +
+           std::to_string(b.top) + ".." + std::to_string(b.bottom);
 }
 
 struct Screen {
     int w, h;
 };
 
-// The screens the legend is made for; narrower ones, such as 4:3, may hide it.
+// The screens the legend is made for; on narrower ones it is left out.
 const Screen screens[] = {{1366, 768}, {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160}};
+// 4:3, 5:4 and the smallest 16:10: the column and the board leave no room for the legend,
+// whatever the side.
+const Screen narrowScreens[] = {{1024, 768}, {1280, 1024}, {1280, 800}};
 
-Box legendBox(const Screen& s)
+const PixelBox legendInImage{legendLeft, legendTop, legendLeft + legendWidth,
+                             legendTop + legendHeight};
+
+PixelBox legendBox(const Screen& s)
 {
-    Box b{};
-    legendOnScreen(s.w, s.h, &b.left, &b.top, &b.right, &b.bottom);
-    return b;
+    return legendOnScreen(legendInImage, backgroundImageWidth, backgroundImageHeight, s.w, s.h);
 }
 
 class Legend : public testing::Test {
@@ -82,21 +88,49 @@ TEST_F(Legend, ShippedImagesHaveTheSizesItIsPlacedFor)
     EXPECT_EQ(columnW, columnImageWidth);
 }
 
+TEST_F(Legend, TheShippedBackgroundMarksItsBox)
+{
+    std::ifstream in(sourceRoot() + "/Res/background.png", std::ios::binary);
+    const std::vector<unsigned char> png{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+    const PixelBox mark = legendMarkOf(png.data(), static_cast<long long>(png.size()));
+    EXPECT_EQ(mark.left, legendInImage.left);
+    EXPECT_EQ(mark.top, legendInImage.top);
+    EXPECT_EQ(mark.right, legendInImage.right);
+    EXPECT_EQ(mark.bottom, legendInImage.bottom);
+}
+
 TEST_F(Legend, ClearsTheLeftColumnAndTheBoardOnEverySide)
 {
     for (const Screen& s : screens) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
-        const Box legend = legendBox(s);
+        const PixelBox legend = legendBox(s);
         ASSERT_GE(legend.left, 0);
         ASSERT_LE(legend.bottom, s.h);
         // The column keeps its own width and reaches 50 pixels past both screen edges.
-        const Box column{0, -50, columnW, s.h + 50};
-        EXPECT_FALSE(overlap(legend, column)) << "legend " << legend << ", column " << column;
+        const PixelBox column{0, -50, columnW, s.h + 50};
+        EXPECT_FALSE(overlap(legend, column))
+            << "legend " << describe(legend) << ", column " << describe(column);
         for (int n = 1; n <= s.h; n++) {
             const int x0 = boardLeft(s.w, s.h, n), side = boardWidth(s.h, n);
-            const Box board{x0, 0, x0 + side, side};
-            if (overlap(legend, board)) {
-                ADD_FAILURE() << "side " << n << ": legend " << legend << ", board " << board;
+            const PixelBox board{x0, 0, x0 + side, side};
+            if (overlap(legend, board) || !legendFitsBeside(legend, columnW, x0)) {
+                ADD_FAILURE() << "side " << n << ": legend " << describe(legend) << ", board "
+                              << describe(board);
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(Legend, IsLeftOutOnEverySideOfNarrowerScreens)
+{
+    for (const Screen& s : narrowScreens) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const PixelBox legend = legendBox(s);
+        for (int n = 1; n <= s.h; n++) {
+            if (legendFitsBeside(legend, columnW, boardLeft(s.w, s.h, n))) {
+                ADD_FAILURE() << "shown on side " << n << ": legend " << describe(legend);
                 break;
             }
         }

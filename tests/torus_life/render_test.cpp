@@ -10,6 +10,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,8 @@ class Render : public ::testing::Test {
         savedFont = RobotoFont;
         savedSize = MAPSIZE.load();
         savedMap = map;
+        savedLegend = backgroundLegend;
+        backgroundLegend = PixelBox{};
         titleTexture = playButtonTexture = columnTexture = backgroundTexture = nullptr;
         RobotoFont = nullptr;
         map = nullptr;
@@ -68,6 +71,7 @@ class Render : public ::testing::Test {
         RobotoFont = savedFont;
         MAPSIZE.store(savedSize);
         map = savedMap;
+        backgroundLegend = savedLegend;
     }
 
     // Releases the test's images, the renderer (and with it the board
@@ -191,6 +195,7 @@ class Render : public ::testing::Test {
     TTF_Font* savedFont = nullptr;
     int savedSize = 0;
     int** savedMap = nullptr;
+    PixelBox savedLegend{};
 };
 
 // ---- board ------------------------------------------------------------------
@@ -807,6 +812,127 @@ TEST_F(DrawGame, WithoutImagesTheBoardStandsOnWhite)
     EXPECT_EQ(blackPixels, 30 * 30);
     EXPECT_EQ(other, 0);
 }
+
+// ---- the legend of the shipped background ------------------------------------
+
+// A screen, a side, and whether the legend of the keys shows on it: the 150-pixel column
+// and a board that spans almost the whole width leave no room for it on 4:3 and 5:4.
+struct LegendCase {
+    int w, h, n;
+    bool shows;
+};
+
+void PrintTo(const LegendCase& c, std::ostream* os)
+{
+    *os << c.w << "x" << c.h << " side " << c.n << (c.shows ? " shows" : " hides");
+}
+
+// The game screen drawn with the repository's own Res/, loaded as the program loads it.
+class ShippedLegend : public Render, public ::testing::WithParamInterface<LegendCase> {
+  protected:
+    void SetUp() override
+    {
+        Render::SetUp();
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(repositoryRoot().c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        Render::TearDown();
+        ASSERT_EQ(chdir(previous), 0);
+    }
+
+    void loadShippedImages()
+    {
+        loadImages();
+        for (SDL_Texture* t : {titleTexture, playButtonTexture, columnTexture, backgroundTexture}) {
+            ASSERT_NE(t, nullptr) << "the shipped Res/ holds all four images";
+            made.push_back(t);
+        }
+    }
+
+    char previous[4096] = {};
+};
+
+// The lettering of the legend: key names in green, words in dark blue; the sky and the card
+// are far lighter.
+bool nearColour(Uint32 p, int r, int g, int b)
+{
+    const int dr = static_cast<int>((p >> 16) & 0xFF) - r;
+    const int dg = static_cast<int>((p >> 8) & 0xFF) - g;
+    const int db = static_cast<int>(p & 0xFF) - b;
+    return std::abs(dr) <= 24 && std::abs(dg) <= 24 && std::abs(db) <= 24;
+}
+bool keyGreen(Uint32 p)
+{
+    return nearColour(p, 28, 128, 68);
+}
+bool wordBlue(Uint32 p)
+{
+    return nearColour(p, 24, 40, 66);
+}
+// Darker than any of the sky, which is pale blue to grey-white (no channel below 200): the
+// legend's rim or its letters.
+bool darkerThanTheSky(Uint32 p)
+{
+    return std::min({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) < 190;
+}
+
+TEST_P(ShippedLegend, NeverLiesOnTheBoardAndShowsWhereTheStripHoldsIt)
+{
+    const LegendCase c = GetParam();
+    screen(c.w, c.h);
+    loadShippedImages();
+    ASSERT_LT(backgroundLegend.left, backgroundLegend.right) << "the shipped background's mark";
+    grid(c.n); // an empty board: whatever is dark on it belongs to the legend
+    drawGame();
+    const std::vector<Uint32> shown = readScreen();
+    // The same images with the background taken as a picture without a mark: the screen as
+    // the stretched picture alone makes it.
+    const PixelBox mark = backgroundLegend;
+    backgroundLegend = PixelBox{};
+    drawGame();
+    const std::vector<Uint32> picture = readScreen();
+    backgroundLegend = mark;
+
+    // The legend's box, 214, 430, 144 x 170 of the 1920 x 1080 picture, on this screen, with
+    // a pixel more each way for the rounding of the stretch.
+    const int left = 214 * c.w / 1920 - 1, right = (358 * c.w + 1919) / 1920 + 1;
+    const int top = 430 * c.h / 1080 - 1, bottom = (600 * c.h + 1079) / 1080 + 1;
+    // The board, and the left column (150 wide) that lies over its first pixels here.
+    const int side = c.h / c.n * c.n, x0 = c.w / 2 - side / 2, column = 150;
+    int changed = 0, changedOutside = 0, keys = 0, words = 0, onBoard = 0;
+    for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+            const Uint32 p = at(shown, x, y);
+            const bool inBox = x >= left && x < right && y >= top && y < bottom;
+            changed += p != at(picture, x, y);
+            changedOutside += !inBox && p != at(picture, x, y);
+            keys += inBox && keyGreen(p);
+            words += inBox && wordBlue(p);
+            onBoard +=
+                x >= std::max(x0, column) && x < x0 + side && y < side && darkerThanTheSky(p);
+        }
+    }
+    EXPECT_EQ(onBoard, 0) << "legend pixels on the board";
+    EXPECT_EQ(changedOutside, 0) << "pixels changed outside the legend's box";
+    if (c.shows) {
+        EXPECT_EQ(changed, 0) << "the picture as the stretched background alone makes it";
+        EXPECT_GT(keys, 60) << "green key names";
+        EXPECT_GT(words, 150) << "blue words";
+    } else {
+        EXPECT_EQ(keys + words, 0) << "lettering left of the board";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ShippedLegend,
+    ::testing::Values(LegendCase{1024, 768, 20, false}, LegendCase{1024, 768, 45, false},
+                      LegendCase{1280, 1024, 20, false}, LegendCase{1280, 1024, 45, false},
+                      LegendCase{1366, 768, 20, true}, LegendCase{1366, 768, 45, true},
+                      LegendCase{1920, 1080, 20, true}, LegendCase{1920, 1080, 45, true},
+                      LegendCase{3840, 2160, 20, true}, LegendCase{3840, 2160, 45, true}));
 
 // The five resources, each made as one kind of file in Res/ of a fresh working
 // folder. Anything but a regular file, or a link to one, must read as missing,

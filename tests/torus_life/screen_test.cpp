@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace std::string_literals;
+
 namespace {
 
 struct DisplayCase {
@@ -143,6 +145,118 @@ TEST(FrameSkipping, DrawsOnlyWhatMayDifferFromTheLastPicture)
             frameWanted(c.shownAny, c.shown, c.now, c.windowEvent, c.sinceShown, c.sinceStart),
             c.wanted);
     }
+}
+
+// ---- the background's legend ------------------------------------------------
+
+std::string bigEndian(unsigned v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// A PNG chunk; the reader never looks at the check, so it is a placeholder.
+std::string chunk(const std::string& type, const std::string& body)
+{
+    return bigEndian(static_cast<unsigned>(body.size())) + type + body + "CRC.";
+}
+
+std::string text(const std::string& keyword, const std::string& words)
+{
+    return chunk("tEXt", keyword + std::string(1, '\0') + words);
+}
+
+// The start of a PNG file of a w x h RGBA image, then the given chunks.
+std::string png(unsigned w, unsigned h, const std::string& chunks)
+{
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", bigEndian(w) + bigEndian(h) + "\x08\x06\0\0\0"s) +
+           chunks;
+}
+
+struct MarkCase {
+    const char* what;
+    std::string file;
+    PixelBox box; // all zero: no legend
+};
+
+TEST(LegendMark, OnlyAWellFormedMarkBeforeTheImageDataNamesABox)
+{
+    const std::string mark = text("torus_life legend", "214 430 144 170");
+    const std::string data = chunk("IDAT", "pixels");
+    const PixelBox box{214, 430, 358, 600};
+    const PixelBox none{};
+    const MarkCase cases[] = {
+        {"right after the header", png(1920, 1080, mark + data), box},
+        {"after other text", png(1920, 1080, text("Software", "paint") + mark + data), box},
+        {"the file cut after the mark", png(1920, 1080, mark), box},
+        {"no mark", png(1920, 1080, data), none},
+        {"another keyword", png(1920, 1080, text("Comment", "214 430 144 170") + data), none},
+        {"a longer keyword", png(1920, 1080, text("torus_life legends", "214 430 144 170")), none},
+        {"after the image data", png(1920, 1080, data + mark), none},
+        {"cut inside the mark", png(1920, 1080, mark).substr(0, 33 + 30), none},
+        {"three numbers", png(1920, 1080, text("torus_life legend", "214 430 144")), none},
+        {"five numbers", png(1920, 1080, text("torus_life legend", "214 430 144 170 1")), none},
+        {"words after them", png(1920, 1080, text("torus_life legend", "214 430 144 170 x")), none},
+        {"a negative edge", png(1920, 1080, text("torus_life legend", "-1 430 144 170")), none},
+        {"no width", png(1920, 1080, text("torus_life legend", "214 430 0 170")), none},
+        {"across the middle", png(1920, 1080, text("torus_life legend", "900 430 61 170")), none},
+        {"up to the middle", png(1920, 1080, text("torus_life legend", "900 430 60 170")),
+         PixelBox{900, 430, 960, 600}},
+        {"below the image", png(1920, 1080, text("torus_life legend", "214 1000 144 81")), none},
+        {"a smaller image", png(640, 360, mark), none},
+        {"not a PNG", "GIF89a" + mark, none},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.file.data());
+        const PixelBox got = legendMarkOf(bytes, static_cast<long long>(c.file.size()));
+        EXPECT_EQ(got.left, c.box.left);
+        EXPECT_EQ(got.top, c.box.top);
+        EXPECT_EQ(got.right, c.box.right);
+        EXPECT_EQ(got.bottom, c.box.bottom);
+    }
+}
+
+struct StripCase {
+    int w, h, n;
+    PixelBox onScreen;
+    int boardLeft;
+    bool fits;
+};
+
+TEST(LegendOnScreen, ShowsOnlyWholeBetweenTheColumnAndTheBoard)
+{
+    // The shipped legend, 214, 430, 144 x 170 of a 1920 x 1080 background, beside a column
+    // of 150. The box is scaled, rounded outwards and widened by a pixel each way.
+    const PixelBox legend{214, 430, 358, 600};
+    const StripCase cases[] = {
+        {1920, 1080, 20, {213, 429, 359, 601}, 420, true},
+        {1366, 768, 1, {151, 304, 256, 428}, 299, true},
+        // 16:10 at 1440 x 900: the box's right edge on the widest board's left edge.
+        {1440, 900, 1, {159, 357, 270, 501}, 270, true},
+        // The column's right edge crosses the box on the smaller 16:10, whatever the board.
+        {1280, 800, 400, {141, 317, 240, 446}, 440, false},
+        // 4:3: the box starts under the column and reaches the board.
+        {1024, 768, 20, {113, 304, 192, 428}, 132, false},
+        // 4:3 at 1600 x 1200: left of a board of 964 (side 241, cells of 4), not of one of
+        // 1200 (side 20).
+        {1600, 1200, 241, {177, 476, 300, 668}, 318, true},
+        {1600, 1200, 20, {177, 476, 300, 668}, 200, false},
+    };
+    for (const StripCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " side " +
+                     std::to_string(c.n));
+        const PixelBox got = legendOnScreen(legend, 1920, 1080, c.w, c.h);
+        EXPECT_EQ(got.left, c.onScreen.left);
+        EXPECT_EQ(got.top, c.onScreen.top);
+        EXPECT_EQ(got.right, c.onScreen.right);
+        EXPECT_EQ(got.bottom, c.onScreen.bottom);
+        EXPECT_EQ(legendFitsBeside(got, 150, c.boardLeft), c.fits);
+    }
+    // Without a column the strip starts at the screen's left edge.
+    EXPECT_TRUE(legendFitsBeside(legendOnScreen(legend, 1920, 1080, 1280, 800), 0, 440));
+    EXPECT_FALSE(legendFitsBeside(legendOnScreen(PixelBox{}, 1920, 1080, 1920, 1080), 150, 420))
+        << "no legend";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // legend: where the game background carries its key legend, in the background image's own
-// pixels, and where that box lands on a screen once torus_life stretches the image to the
-// whole screen. resgen paints the legend inside this box; the clearance test checks the box
-// against the left column and the board. No SDL here.
+// pixels. resgen paints the legend inside this box and marks the image with it, so that
+// torus_life knows where the legend lies; the clearance test checks where the box lands on
+// the screens players have. No SDL here.
 #pragma once
 
 // The sizes resgen draws the background and the column at. The background is stretched to
@@ -20,9 +20,3 @@ extern const int legendHeight;
 // The point size of its lettering in image pixels (the em, at 72 dpi), so a test can tell
 // how tall the letters come out on a given screen.
 extern const int legendFontPoints;
-
-// The screen pixels a screenW x screenH display may paint from the legend's box when the
-// image is stretched to the whole screen: [*left, *right) x [*top, *bottom). The box's edges
-// are scaled and rounded outwards, so whatever pixel a renderer samples, nothing of the
-// legend falls outside.
-void legendOnScreen(int screenW, int screenH, int* left, int* top, int* right, int* bottom);

@@ -3,11 +3,14 @@
 #include "paint.h"
 
 #include <SDL_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 void fail(const std::string& what)
 {
@@ -324,4 +327,38 @@ void savePng(SDL_Surface* s, const std::string& folder, const char* name)
     }
     std::printf("resgen: wrote %s (%dx%d)\n", path.c_str(), s->w, s->h);
     SDL_FreeSurface(s);
+}
+
+static void appendBigEndian32(std::string& out, unsigned long v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>((v >> shift) & 0xFF));
+    }
+}
+
+void addPngText(const std::string& path, const char* keyword, const std::string& text)
+{
+    std::string png;
+    {
+        std::ifstream in(path, std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The signature (8 bytes), then IHDR: length, type, 13 bytes of body, check.
+    const size_t afterHeader = 8 + 4 + 4 + 13 + 4;
+    if (png.size() < afterHeader || png.compare(12, 4, "IHDR") != 0) {
+        fail(path + " does not start with a PNG header");
+    }
+    std::string body = std::string(keyword) + '\0' + text;
+    std::string chunk;
+    appendBigEndian32(chunk, body.size());
+    const std::string typed = "tEXt" + body;
+    chunk += typed;
+    appendBigEndian32(chunk,
+                      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(typed.data()),
+                            static_cast<uInt>(typed.size())));
+    png.insert(afterHeader, chunk);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out.write(png.data(), static_cast<std::streamsize>(png.size())) || !out.flush()) {
+        fail("cannot write " + path);
+    }
 }

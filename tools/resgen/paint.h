@@ -89,3 +89,7 @@ void sharpAtHalfSize(SDL_Surface* s);
 
 // Writes s as folder/name with IMG_SavePNG and frees it; fails the run when it cannot.
 void savePng(SDL_Surface* s, const std::string& folder, const char* name);
+
+// Puts a tEXt chunk of keyword and text into the PNG file at path, right after its header,
+// where a reader finds it before the image data; fails the run when it cannot.
+void addPngText(const std::string& path, const char* keyword, const std::string& text);

@@ -323,7 +323,8 @@ static SDL_Surface* drawLegend(TTF_Font* font)
 }
 
 // A calm sky: pale blue at the top to a light grey-white below, brightest behind the board,
-// with the legend of the keys in the band between the left column and the board.
+// the same mirrored left to right, with the legend of the keys in the band between the left
+// column and the board.
 static SDL_Surface* drawBackground(TTF_Font* legendFont)
 {
     const int w = backgroundImageWidth, h = backgroundImageHeight;
@@ -341,6 +342,20 @@ static SDL_Surface* drawBackground(TTF_Font* legendFont)
     composeOverAt(s, legend, legendLeft, legendTop);
     SDL_FreeSurface(legend);
     return s;
+}
+
+// Marks the saved background as carrying the legend at its box, in the text chunk torus_life
+// looks for (keyword "torus_life legend", text "left top width height"). The sky is the same
+// mirrored left to right, and the box lies in the left half: torus_life covers the legend with
+// its mirror image where the strip left of the board cannot hold it.
+static void markLegend(const std::string& path)
+{
+    if (2 * (legendLeft + legendWidth) > backgroundImageWidth) {
+        fail("the game's key legend does not lie in the background's left half");
+    }
+    addPngText(path, "torus_life legend",
+               std::to_string(legendLeft) + " " + std::to_string(legendTop) + " " +
+                   std::to_string(legendWidth) + " " + std::to_string(legendHeight));
 }
 
 // The icons' sides, the hicolor theme's sizes the desktops look for; each is drawn at its own
@@ -452,6 +467,7 @@ int main(int argc, char** argv)
     savePng(drawPlayButton(labelFont, hintFont), folder, "playButton.png");
     savePng(drawColumn(), folder, "column.png");
     savePng(drawBackground(legendFont), folder, "background.png");
+    markLegend(folder + "/background.png");
     if (argc == 4) {
         for (int side : iconSides) {
             const std::string sized = std::string(argv[3]) + "/" + std::to_string(side);
