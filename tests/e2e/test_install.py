@@ -293,6 +293,34 @@ class LauncherFolders(unittest.TestCase):
         self.assertEqual(done.stdout.decode().splitlines(), [os.path.realpath(self.cwd)])
         self.assertEqual(os.listdir(self.home), [])
 
+    def test_help_and_version_need_no_data_folder(self):
+        # A file where the data folder's parent should be: no data folder can be made.
+        blocker = os.path.join(self.home, ".local")
+        with open(blocker, "w") as f:
+            f.write("mine\n")
+        cwd = os.path.realpath(self.cwd)
+        cases = [
+            (["--help"], ["--help"]),
+            (["-h"], ["-h"]),
+            (["--version"], ["--version"]),
+            (["a.rle", "--version"], [os.path.join(cwd, "a.rle"), "--version"]),
+        ]
+        for args, passed in cases:
+            for home in [self.home, None]:
+                with self.subTest(args=args, HOME=home):
+                    env = dict(self.env)
+                    if home is None:
+                        del env["HOME"]
+                    done = self.run_launcher(args, env)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(done.stdout.decode().splitlines(), [cwd] + passed)
+                    self.assertEqual(read_text(blocker), "mine\n")
+                    self.assertEqual(os.listdir(self.cwd), [])
+        # After "--" it is a pattern's name, which is played in the data folder.
+        done = self.run_launcher(["--", "--help"])
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stdout, b"", "the game must not start")
+
     def test_refusals_say_why_and_keep_the_players_files(self):
         data = os.path.join(self.home, ".local", "share", "torus_life")
         blocker = os.path.join(self.home, ".local")
