@@ -1,5 +1,6 @@
 // main.cpp: entry point of bounded_life, the bounded world editor: reads the
 // optional size, makes the world, opens the window and runs the event loop.
+#include "cli.h"
 #include "fenetre.h"
 #include "monde.h"
 #include "niveau.h"
@@ -14,23 +15,29 @@
 static const int tailleMinimale = 2;
 static const int tailleMaximale = 4096;
 
-// What --help and -h print: the usage, the argument and the keys.
-static void afficherAide()
+// The usage line, with the sizes the argument may take.
+static std::string ligneUsage()
 {
-    std::printf("Usage : bounded_life [N]   (N : nombre de cellules par côté, de %d à %d)\n"
-                "\n"
-                "Ouvre une fenêtre de 700 par 700 sur un monde de N par N cellules aux bords\n"
-                "morts (20 sans argument) et trace chaque événement sur la sortie standard.\n"
-                "\n"
-                "  N            nombre de cellules par côté, lu comme un entier au début de\n"
-                "               l'argument ; avec deux arguments ou plus, tous sont ignorés\n"
-                "  -h, --help   affiche cette aide\n"
-                "  --version    affiche la version\n"
-                "\n"
-                "Dans la fenêtre : un bouton de la souris allume ou éteint une cellule, la\n"
-                "flèche droite calcule la génération suivante, c charge niveau.txt depuis le\n"
-                "dossier courant, et la croix de la fenêtre quitte.\n",
-                tailleMinimale, tailleMaximale);
+    return "Usage : bounded_life [N]   (N : nombre de cellules par côté, de " +
+           std::to_string(tailleMinimale) + " à " + std::to_string(tailleMaximale) + ")\n";
+}
+
+// What --help and -h print: the usage, the argument and the keys.
+static std::string texteAide()
+{
+    return ligneUsage() +
+           "\n"
+           "Ouvre une fenêtre de 700 par 700 sur un monde de N par N cellules aux bords\n"
+           "morts (20 sans argument) et trace chaque événement sur la sortie standard.\n"
+           "\n"
+           "  N            nombre de cellules par côté, lu comme un entier au début de\n"
+           "               l'argument ; avec deux arguments ou plus, tous sont ignorés\n"
+           "  -h, --help   affiche cette aide\n"
+           "  --version    affiche la version\n"
+           "\n"
+           "Dans la fenêtre : un bouton de la souris allume ou éteint une cellule, la\n"
+           "flèche droite calcule la génération suivante, c charge niveau.txt depuis le\n"
+           "dossier courant, et la croix de la fenêtre quitte.\n";
 }
 
 int main(int argc, char** argv)
@@ -41,13 +48,14 @@ int main(int argc, char** argv)
 
     if (argc == 2) {
         const std::string argument = argv[1];
+        // An answer that standard output cannot take ends with status 1, as
+        // GNU programs end; a game session's traces keep status 0 whatever
+        // becomes of them.
         if (argument == "--help" || argument == "-h") {
-            afficherAide();
-            return 0;
+            return writeAnswer(texteAide(), stdout, stderr, "bounded_life");
         }
         if (argument == "--version") {
-            std::printf("bounded_life %s\n", LIFE_VERSION);
-            return 0;
+            return writeAnswer(versionLines("bounded_life"), stdout, stderr, "bounded_life");
         }
         // strtol in base 10 reads what atoi reads (text that is no number
         // gives 0) without atoi's undefined result past the long range.
@@ -56,10 +64,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "Taille du monde refusée : \"%s\" n'est pas un entier de %d à %d.\n",
                          texteCite(argv[1]).c_str(), tailleMinimale, tailleMaximale);
-            std::fprintf(stderr,
-                         "Usage : bounded_life [N]   (N : nombre de cellules par côté, de %d à "
-                         "%d)\n",
-                         tailleMinimale, tailleMaximale);
+            std::fputs(ligneUsage().c_str(), stderr);
             return 1;
         }
         taille_monde_delimitee = static_cast<int>(taille);

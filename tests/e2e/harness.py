@@ -103,10 +103,10 @@ class Program:
         self._cond = threading.Condition()
         self._out = []
         self._err = []
-        self._readers = [threading.Thread(target=self._read, args=(proc.stdout, self._out),
-                                          daemon=True),
-                         threading.Thread(target=self._read, args=(proc.stderr, self._err),
-                                          daemon=True)]
+        # A stream the program was given elsewhere (a file) has no reader.
+        self._readers = [threading.Thread(target=self._read, args=(stream, lines), daemon=True)
+                         for stream, lines in [(proc.stdout, self._out), (proc.stderr, self._err)]
+                         if stream is not None]
         for t in self._readers:
             t.start()
 
@@ -165,19 +165,20 @@ class Program:
         self._join_readers()
 
 
-def start_program(x, argv, cwd, user=None, extra_env=None, preexec_fn=None):
+def start_program(x, argv, cwd, user=None, extra_env=None, preexec_fn=None,
+                  stdout=subprocess.PIPE):
     """Starts argv in the display of x with cwd as its working directory; user, a uid, runs it
     as that user with the user's own group only (root only). extra_env adds variables to its
     environment; preexec_fn runs in the child before the program (to set limits, say). Its
     stdout is a pipe, as is: the programs flush their own lines, and the tests see exactly when
-    they do."""
+    they do; or stdout, an open file."""
     cmd = list(argv)
     as_user = {}
     if user is not None:
         as_user = {"user": user, "group": pwd.getpwuid(user).pw_gid, "extra_groups": []}
     env = dict(x.env, **(extra_env or {}))
     proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            stdout=stdout, stderr=subprocess.PIPE,
                             start_new_session=True, preexec_fn=preexec_fn, **as_user)
     return Program(list(argv), proc)
 
@@ -291,6 +292,26 @@ def wait_until(predicate, timeout=10, interval=0.05):
         if value or time.monotonic() >= deadline:
             return value
         time.sleep(interval)
+
+
+def version_text(program):
+    """What program --version prints: its name and the build's version, then LICENSE's
+    copyright line, the licence and GNU's two lines on warranty."""
+    with open(os.path.join(os.environ.get("LIFE_SOURCE_DIR", ""), "LICENSE")) as f:
+        copyright = next(line for line in f if line.startswith("Copyright (c) "))
+    return ("%s %s\n" % (program, os.environ.get("LIFE_VERSION", "")) +
+            copyright.replace("(c)", "(C)", 1) +
+            "License: MIT (Expat) <https://opensource.org/license/mit>\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n")
+
+
+def run_into_full_disk(argv, **kwargs):
+    """Runs argv with its standard output on /dev/full, where every write fails with ENOSPC;
+    returns the finished process, its stderr read."""
+    with open("/dev/full", "wb") as full:
+        return subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=full,
+                              stderr=subprocess.PIPE, timeout=30, **kwargs)
 
 
 def temp_dir(prefix):
