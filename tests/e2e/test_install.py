@@ -1,7 +1,7 @@
 """The installed programs: cmake --install of this build into a fresh prefix, the files it
 lays down (programs, images, the font as a link, desktop entries, metainfo, icons, manual
-pages), desktop-file-validate on both entries, and the torus_life launcher run under Xvfb from
-a fresh HOME: it plays in the player's data folder, or in the current folder when that has a
+pages, clean by mandoc -Tlint), desktop-file-validate on both entries, and the torus_life
+launcher run under Xvfb from a fresh HOME: it plays in the player's data folder, or in the current folder when that has a
 Res/ of its own. The launcher's choices of folder and its refusals, with a stand-in for the
 game. The uninstall target: it takes back every file and made folder of an install.
 """
@@ -81,6 +81,11 @@ class Installed(unittest.TestCase):
         for page in ["man6/torus_life.6.gz", "man6/bounded_life.6.gz", "man1/life_convert.1.gz"]:
             with gzip.open(self.path("share", "man", page), "rt", encoding="utf-8") as f:
                 self.assertIn('"game-of-life %s"' % VERSION, f.readline(), page)
+            # mandoc's checks at every level, from errors down to style, the date it reads
+            # among them.
+            done = subprocess.run(["mandoc", "-Tlint", self.path("share", "man", page)],
+                                  capture_output=True, timeout=30)
+            self.assertEqual((done.returncode, done.stdout + done.stderr), (0, b""), page)
         for program in ["torus_life", "bounded_life"]:
             for side in [48, 64, 128, 256]:
                 icon = harness.read_png(self.path("share", "icons", "hicolor",
