@@ -3,8 +3,10 @@
 // the window's size; only the squares the window can show are filled.
 #include "fenetre.h"
 
+#include "bounded_life_icon.h"
 #include "monde.h"
 #include "niveau.h"
+#include "window_icon.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +74,7 @@ void initSDL2()
     } else {
         window = SDL_CreateWindow("Jeu de la vie : monde délimité", SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+        setWindowIcon(window, windowIconPixels, windowIconSide);
     }
     if (window == nullptr) {
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());

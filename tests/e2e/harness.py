@@ -261,6 +261,26 @@ class WindowWatch:
         return lines[:-1]
 
 
+def window_icon(x, wid):
+    """The window's icon as its _NET_WM_ICON holds it, in the form read_png returns: width,
+    height, rgb (3 bytes a pixel, rows from the top) and alpha (1 byte a pixel)."""
+    lines = _xhelper(x, "icon", wid).splitlines()
+    width, height = map(int, lines[0].split())
+    argb = [int(v, 16) for line in lines[1:] for v in line.split()]
+    rgb = bytes(b for v in argb for b in ((v >> 16) & 255, (v >> 8) & 255, v & 255))
+    return types.SimpleNamespace(width=width, height=height, rgb=rgb,
+                                 alpha=bytes((v >> 24) & 255 for v in argb))
+
+
+def same_icon(icon, program):
+    """Whether icon, from window_icon, is the installed 64-pixel icon of program, as committed
+    in data/icons/64."""
+    installed = read_png(os.path.join(os.environ.get("LIFE_SOURCE_DIR", ""), "data", "icons",
+                                      "64", program + ".png"))
+    return ((icon.width, icon.height, icon.rgb, icon.alpha) ==
+            (installed.width, installed.height, installed.rgb, installed.alpha))
+
+
 def screenshot(x, path):
     """Writes the whole screen (the root window) to path as a PNG."""
     _xhelper(x, "shot", path)

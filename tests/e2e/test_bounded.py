@@ -209,6 +209,12 @@ class Window(BoundedCase):
         self.assert_world(self.shot(), 20, {})
         self.close()
 
+    def test_window_shows_the_icon_of_its_menu_entry(self):
+        self.run_bounded()
+        self.assertTrue(harness.same_icon(harness.window_icon(self.x, self.wid), "bounded_life"),
+                        "the window's icon is not data/icons/64/bounded_life.png")
+        self.close()
+
     def test_size_argument(self):
         cases = [([], 20), (["10"], 10), (["10", "30"], 20), (["2"], 2), (["  7xyz"], 7),
                  (["+12"], 12), (["5", "6", "7"], 20)]
