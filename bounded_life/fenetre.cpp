@@ -3,6 +3,7 @@
 // the window's size; only the squares the window can show are filled.
 #include "fenetre.h"
 
+#include "bounded_life_icon.h"
 #include "monde.h"
 #include "niveau.h"
 
@@ -56,6 +57,22 @@ static std::string valeurEnvironnement(const char* nom)
     return valeur == nullptr ? "non défini" : "\"" + texteCite(valeur) + "\"";
 }
 
+// Gives the window the icon of the menu entry, from the pixels built into the
+// program (bytes r, g, b, a, rows from the top). An icon SDL cannot make
+// leaves the window without one: never worth stopping for. Twin of
+// common/window_icon.cpp's setWindowIcon, as bounded_life shares no code.
+static void poserIcone(SDL_Window* fenetre)
+{
+    // SDL only reads the pixels (SDL_SetWindowIcon copies them).
+    SDL_Surface* icone = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(windowIconPixels), windowIconSide, windowIconSide, 32,
+        windowIconSide * 4, SDL_PIXELFORMAT_RGBA32);
+    if (fenetre != nullptr && icone != nullptr) {
+        SDL_SetWindowIcon(fenetre, icone);
+    }
+    SDL_FreeSurface(icone);
+}
+
 void initSDL2()
 {
     SDL_Init(SDL_INIT_VIDEO);
@@ -72,6 +89,7 @@ void initSDL2()
     } else {
         window = SDL_CreateWindow("Jeu de la vie : monde délimité", SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+        poserIcone(window);
     }
     if (window == nullptr) {
         std::fprintf(stderr, "Erreur d'initialisation de la SDL : %s\n", SDL_GetError());

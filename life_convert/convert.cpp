@@ -3,12 +3,12 @@
 #include "convert.h"
 
 #include "cells.h"
+#include "cli.h"
 #include "mapfile.h"
 #include "niveau.h"
 #include "rle.h"
 #include "safewrite.h"
 
-#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -16,8 +16,6 @@
 
 const char usageLine[] =
     "usage: life_convert [--to rle|cells|map|niveau] [--size N] [--at ROW,COL] INPUT [OUTPUT]";
-
-const char versionText[] = LIFE_VERSION;
 
 const int defaultSide = 20;
 
@@ -399,9 +397,9 @@ static bool writeOutput(const std::string& output, const std::string& text, std:
                         std::FILE* err)
 {
     if (output == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-            reportProblem(err,
-                          std::string("standard output: cannot write: ") + std::strerror(errno));
+        std::string problem;
+        if (!writeStandardOutput(text, out, problem)) {
+            reportProblem(err, problem);
             return false;
         }
         return true;
@@ -429,12 +427,10 @@ int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         return 2;
     }
     if (options.help) {
-        std::fprintf(out, "%s\n%s", usageLine, helpText);
-        return 0;
+        return writeAnswer(std::string(usageLine) + "\n" + helpText, out, err, "life_convert");
     }
     if (options.version) {
-        std::fprintf(out, "life_convert %s\n", versionText);
-        return 0;
+        return writeAnswer(versionLines("life_convert"), out, err, "life_convert");
     }
     std::string text;
     int side = 0;

@@ -26,9 +26,6 @@ extern const char usageLine[];
 // What --help prints after the usage line: every option and every format.
 extern const char helpText[];
 
-// The version --version prints after the program's name.
-extern const char versionText[];
-
 // The side bounded_life opens without an argument, and the least side a map or
 // a level gets by default.
 extern const int defaultSide;
@@ -46,4 +43,5 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
 // life_convert itself: 0 when the output is written, 1 when the input is
 // refused or cannot be read or the output cannot be written (nothing is
 // written then), 2 for a bad command line (with the usage line on err).
+// --help and --version answer on out: 0, or 1 when out cannot take it.
 int runConvert(int argc, const char* const* argv, std::FILE* out, std::FILE* err);

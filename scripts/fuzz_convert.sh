@@ -13,8 +13,9 @@ seconds=${1:-60}
 out="$root/build-fuzz"
 mkdir -p "$out"
 
-# The patterns library and life_convert's conversion, without its main.
-sources=("$root"/patterns/*.cpp)
+# The patterns library and life_convert's conversion, without its main, with the command-line
+# pieces it shares with the games.
+sources=("$root"/patterns/*.cpp "$root/common/cli.cpp")
 for source in "$root"/life_convert/*.cpp; do
     if [ "$(basename "$source")" != main.cpp ]; then
         sources+=("$source")
@@ -22,7 +23,8 @@ for source in "$root"/life_convert/*.cpp; do
 done
 clang++ -std=c++17 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/patterns" -I"$root/life_convert" -DLIFE_VERSION='"fuzz"' \
+    -I"$root/patterns" -I"$root/life_convert" -I"$root/common" -DLIFE_VERSION='"fuzz"' \
+    -DLIFE_COPYRIGHT='"the fuzz run"' \
     "$root/tests/life_convert/fuzz/convert_fuzz.cpp" "${sources[@]}" \
     -o "$out/convert_fuzz" -lz
 

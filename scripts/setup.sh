@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build, run and test the
 # programs (clang with its runtime libraries for the fuzz run of life_convert,
-# appstream and lintian for the package, golly for bgolly, the end-to-end tests' oracle,
-# and its patterns), and copies the menu font into Res/. Safe to run again: when every package is
+# appstream and lintian for the package, mandoc for the manual pages' check, golly
+# for bgolly, the end-to-end tests' oracle, and its patterns), and copies the menu
+# font into Res/. Safe to run again: when every package is
 # present it only checks and returns.
 set -euo pipefail
 
@@ -15,7 +16,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     fonts-roboto-unhinted
     xvfb xauth xdotool libx11-dev libxtst-dev zlib1g-dev
-    desktop-file-utils lintian appstream golly
+    desktop-file-utils lintian appstream mandoc golly
     python3
 )
 

@@ -2,6 +2,7 @@
 // pattern on the menu and on the board.
 #include "opening.h"
 
+#include "cli.h"
 #include "map.h"
 #include "patternfile.h"
 
@@ -106,12 +107,11 @@ int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (!optionsEnded && (argument == "--help" || argument == "-h")) {
-            std::fprintf(out, "%s\n\n%s", torusUsageLine, helpText);
-            return 0;
+            return writeAnswer(std::string(torusUsageLine) + "\n\n" + helpText, out, err,
+                               "torus_life");
         }
         if (!optionsEnded && argument == "--version") {
-            std::fprintf(out, "torus_life %s\n", LIFE_VERSION);
-            return 0;
+            return writeAnswer(versionLines("torus_life"), out, err, "torus_life");
         }
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;

@@ -28,8 +28,9 @@ extern const char torusUsageLine[];
 // torus_life's command line, read before any window opens. Returns -1 when the
 // program is to go on (openedPattern and patternGiven set when a file was
 // named), otherwise the exit status once the help or the version is on out
-// (0), the usage after one line saying what is wrong on err (2: an unknown
-// option, two patterns), or the refusal line of the pattern on err (1).
+// (0; 1 with one line on err when out cannot take it), the usage after one
+// line saying what is wrong on err (2: an unknown option, two patterns), or
+// the refusal line of the pattern on err (1).
 int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 // The line saying why the pattern at path is refused, without its line feed:

@@ -8,7 +8,9 @@
 #include "map.h"
 #include "opening.h"
 #include "screen.h"
+#include "torus_life_icon.h"
 #include "utility.h"
+#include "window_icon.h"
 
 #include <SDL_image.h>
 #include <fcntl.h>
@@ -73,6 +75,7 @@ void CreateWindow()
         std::printf("Couldn't create window");
         std::exit(1);
     }
+    setWindowIcon(window, windowIconPixels, windowIconSide);
     useRenderer(SDL_CreateRenderer(window, -1,
                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                        SDL_RENDERER_TARGETTEXTURE));

@@ -108,10 +108,10 @@ class Program:
         self._cond = threading.Condition()
         self._out = []
         self._err = []
-        self._readers = [threading.Thread(target=self._read, args=(proc.stdout, self._out),
-                                          daemon=True),
-                         threading.Thread(target=self._read, args=(proc.stderr, self._err),
-                                          daemon=True)]
+        # A stream the program was given elsewhere (a file) has no reader.
+        self._readers = [threading.Thread(target=self._read, args=(stream, lines), daemon=True)
+                         for stream, lines in [(proc.stdout, self._out), (proc.stderr, self._err)]
+                         if stream is not None]
         for t in self._readers:
             t.start()
 
@@ -170,19 +170,20 @@ class Program:
         self._join_readers()
 
 
-def start_program(x, argv, cwd, user=None, extra_env=None, preexec_fn=None):
+def start_program(x, argv, cwd, user=None, extra_env=None, preexec_fn=None,
+                  stdout=subprocess.PIPE):
     """Starts argv in the display of x with cwd as its working directory; user, a uid, runs it
     as that user with the user's own group only (root only). extra_env adds variables to its
     environment; preexec_fn runs in the child before the program (to set limits, say). Its
     stdout is a pipe, as is: the programs flush their own lines, and the tests see exactly when
-    they do."""
+    they do; or stdout, an open file."""
     cmd = list(argv)
     as_user = {}
     if user is not None:
         as_user = {"user": user, "group": pwd.getpwuid(user).pw_gid, "extra_groups": []}
     env = dict(x.env, **(extra_env or {}))
     proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            stdout=stdout, stderr=subprocess.PIPE,
                             start_new_session=True, preexec_fn=preexec_fn, **as_user)
     return Program(list(argv), proc)
 
@@ -265,6 +266,26 @@ class WindowWatch:
         return lines[:-1]
 
 
+def window_icon(x, wid):
+    """The window's icon as its _NET_WM_ICON holds it, in the form read_png returns: width,
+    height, rgb (3 bytes a pixel, rows from the top) and alpha (1 byte a pixel)."""
+    lines = _xhelper(x, "icon", wid).splitlines()
+    width, height = map(int, lines[0].split())
+    argb = [int(v, 16) for line in lines[1:] for v in line.split()]
+    rgb = bytes(b for v in argb for b in ((v >> 16) & 255, (v >> 8) & 255, v & 255))
+    return types.SimpleNamespace(width=width, height=height, rgb=rgb,
+                                 alpha=bytes((v >> 24) & 255 for v in argb))
+
+
+def same_icon(icon, program):
+    """Whether icon, from window_icon, is the installed 64-pixel icon of program, as committed
+    in data/icons/64."""
+    installed = read_png(os.path.join(os.environ.get("LIFE_SOURCE_DIR", ""), "data", "icons",
+                                      "64", program + ".png"))
+    return ((icon.width, icon.height, icon.rgb, icon.alpha) ==
+            (installed.width, installed.height, installed.rgb, installed.alpha))
+
+
 def screenshot(x, path):
     """Writes the whole screen (the root window) to path as a PNG."""
     _xhelper(x, "shot", path)
@@ -318,6 +339,26 @@ def wait_for_pixel(x, where, wanted, timeout=WAIT_TIMEOUT):
         return matches(seen[0])
 
     return bool(wait_until(shows, timeout)), seen[0]
+
+
+def version_text(program):
+    """What program --version prints: its name and the build's version, then LICENSE's
+    copyright line, the licence and GNU's two lines on warranty."""
+    with open(os.path.join(os.environ.get("LIFE_SOURCE_DIR", ""), "LICENSE")) as f:
+        copyright = next(line for line in f if line.startswith("Copyright (c) "))
+    return ("%s %s\n" % (program, os.environ.get("LIFE_VERSION", "")) +
+            copyright.replace("(c)", "(C)", 1) +
+            "License: MIT (Expat) <https://opensource.org/license/mit>\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n")
+
+
+def run_into_full_disk(argv, **kwargs):
+    """Runs argv with its standard output on /dev/full, where every write fails with ENOSPC;
+    returns the finished process, its stderr read."""
+    with open("/dev/full", "wb") as full:
+        return subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=full,
+                              stderr=subprocess.PIPE, timeout=30, **kwargs)
 
 
 def temp_dir(prefix):

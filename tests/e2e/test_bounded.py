@@ -209,6 +209,12 @@ class Window(BoundedCase):
         self.assert_world(self.shot(), 20, {})
         self.close()
 
+    def test_window_shows_the_icon_of_its_menu_entry(self):
+        self.run_bounded()
+        self.assertTrue(harness.same_icon(harness.window_icon(self.x, self.wid), "bounded_life"),
+                        "the window's icon is not data/icons/64/bounded_life.png")
+        self.close()
+
     def test_size_argument(self):
         cases = [([], 20), (["10"], 10), (["10", "30"], 20), (["2"], 2), (["  7xyz"], 7),
                  (["+12"], 12), (["5", "6", "7"], 20)]
@@ -220,7 +226,7 @@ class Window(BoundedCase):
                 self.close()
 
     def test_help_and_version_answer_without_a_window(self):
-        version = "bounded_life %s\n" % os.environ.get("LIFE_VERSION", "")
+        version = harness.version_text("bounded_life")
         for arg in ["--help", "-h", "--version"]:
             with self.subTest(arg=arg):
                 self.fresh_run_folder()
@@ -238,6 +244,29 @@ class Window(BoundedCase):
                         "de 2 à 4096)\n"), text)
                     for word in ["  N ", "-h, --help", "--version", "niveau.txt"]:
                         self.assertIn(word, text)
+
+    def test_help_and_version_into_a_full_disk_fail(self):
+        env = dict(self.x.env, DISPLAY=":65000", SDL_VIDEODRIVER="x11")
+        for arg in ["--help", "-h", "--version"]:
+            with self.subTest(arg=arg):
+                done = harness.run_into_full_disk([BOUNDED, arg], cwd=self.cwd, env=env)
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, "bounded_life: standard output: cannot write: No space "
+                                  "left on device\n"))
+
+    def test_a_session_whose_traces_are_lost_still_ends_with_status_0(self):
+        # The traces are a log of the session, not its product: a full disk under them
+        # neither stops the editor nor changes how a normal end is reported.
+        with open("/dev/full", "wb") as full:
+            self.p = harness.start_program(self.x, [BOUNDED], self.cwd, stdout=full)
+        self.addCleanup(self.p.kill)
+        self.locate_window()
+        self.wait_for_pixel((14, 14), WHITE, "the first frame")
+        self.locate_window()
+        self.click(15, 15)
+        self.wait_for_pixel((14, 14), BLACK, "the toggled cell")
+        harness.close_window(self.x, self.wid)
+        self.assertEqual((self.p.wait(), self.p.stderr_text()), (0, ""))
 
     def test_refused_size_arguments(self):
         # Only --help, -h and --version are words; anything else is read as a number.

@@ -121,8 +121,17 @@ class CommandLine(unittest.TestCase):
 
     def test_version_names_the_build(self):
         done = convert(["--version"], self.cwd)
-        self.assertEqual((done.returncode, done.stdout, done.stderr),
-                         (0, b"life_convert %s\n" % os.environ["LIFE_VERSION"].encode(), b""))
+        self.assertEqual((done.returncode, done.stdout.decode(), done.stderr),
+                         (0, harness.version_text("life_convert"), b""))
+
+    def test_standard_output_that_cannot_be_written_is_a_failure(self):
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        full = "life_convert: standard output: cannot write: No space left on device\n"
+        for args in [["--help"], ["-h"], ["--version"], ["glider.rle"], ["glider.rle", "-"]]:
+            with self.subTest(args=args):
+                done = harness.run_into_full_disk([CONVERT] + args, cwd=self.cwd)
+                self.assertEqual((done.returncode, done.stderr.decode()), (1, full))
 
     def test_bad_command_lines_exit_2_with_the_usage(self):
         cases = [

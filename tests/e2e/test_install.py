@@ -1,7 +1,7 @@
 """The installed programs: cmake --install of this build into a fresh prefix, the files it
 lays down (programs, images, the font as a link, desktop entries, metainfo, icons, manual
-pages), desktop-file-validate on both entries, and the torus_life launcher run under Xvfb from
-a fresh HOME: it plays in the player's data folder, or in the current folder when that has a
+pages, clean by mandoc -Tlint), desktop-file-validate on both entries, and the torus_life
+launcher run under Xvfb from a fresh HOME: it plays in the player's data folder, or in the current folder when that has a
 Res/ of its own. The launcher's choices of folder and its refusals, with a stand-in for the
 game. The uninstall target: it takes back every file and made folder of an install.
 """
@@ -82,6 +82,11 @@ class Installed(unittest.TestCase):
         for page in ["man6/torus_life.6.gz", "man6/bounded_life.6.gz", "man1/life_convert.1.gz"]:
             with gzip.open(self.path("share", "man", page), "rt", encoding="utf-8") as f:
                 self.assertIn('"game-of-life %s"' % VERSION, f.readline(), page)
+            # mandoc's checks at every level, from errors down to style, the date it reads
+            # among them.
+            done = subprocess.run(["mandoc", "-Tlint", self.path("share", "man", page)],
+                                  capture_output=True, timeout=30)
+            self.assertEqual((done.returncode, done.stdout + done.stderr), (0, b""), page)
         for program in ["torus_life", "bounded_life"]:
             for side in [48, 64, 128, 256]:
                 icon = harness.read_png(self.path("share", "icons", "hicolor",
@@ -293,6 +298,34 @@ class LauncherFolders(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout.decode().splitlines(), [os.path.realpath(self.cwd)])
         self.assertEqual(os.listdir(self.home), [])
+
+    def test_help_and_version_need_no_data_folder(self):
+        # A file where the data folder's parent should be: no data folder can be made.
+        blocker = os.path.join(self.home, ".local")
+        with open(blocker, "w") as f:
+            f.write("mine\n")
+        cwd = os.path.realpath(self.cwd)
+        cases = [
+            (["--help"], ["--help"]),
+            (["-h"], ["-h"]),
+            (["--version"], ["--version"]),
+            (["a.rle", "--version"], [os.path.join(cwd, "a.rle"), "--version"]),
+        ]
+        for args, passed in cases:
+            for home in [self.home, None]:
+                with self.subTest(args=args, HOME=home):
+                    env = dict(self.env)
+                    if home is None:
+                        del env["HOME"]
+                    done = self.run_launcher(args, env)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(done.stdout.decode().splitlines(), [cwd] + passed)
+                    self.assertEqual(read_text(blocker), "mine\n")
+                    self.assertEqual(os.listdir(self.cwd), [])
+        # After "--" it is a pattern's name, which is played in the data folder.
+        done = self.run_launcher(["--", "--help"])
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stdout, b"", "the game must not start")
 
     def test_refusals_say_why_and_keep_the_players_files(self):
         data = os.path.join(self.home, ".local", "share", "torus_life")

@@ -310,6 +310,13 @@ class MenuAndGame(TorusCase):
                 self.assertEqual(self.p.stdout_lines(), [])
                 self.assertEqual(sorted(os.listdir(self.cwd)), ["Res"])
 
+    def test_window_shows_the_icon_of_its_menu_entry(self):
+        make_res(self.cwd)
+        self.run_torus()
+        self.assertTrue(harness.same_icon(harness.window_icon(self.x, self.wid), "torus_life"),
+                        "the window's icon is not data/icons/64/torus_life.png")
+        self.quit_with_x()
+
     def test_failed_save_reports_on_stderr_and_keeps_the_old_map(self):
         old = map_text(["#.", ".#"])
         cases = ["read-only folder", "map.txt is a folder"]

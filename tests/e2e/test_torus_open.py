@@ -287,12 +287,26 @@ class Refusals(TorusCase):
                 self.assertEqual(done.stderr.decode(), err)
                 text = done.stdout.decode()
                 if out is None:
-                    self.assertRegex(text, r"^torus_life \d+\.\d+\.\d+\n$")
+                    self.assertEqual(text, harness.version_text("torus_life"))
                 else:
                     self.assertEqual(text[:len(out)], out)
         help_text = self.run_without_window(["--help"]).stdout.decode()
         for words in ["PATTERN", "RLE", "map.txt", "level", "--version"]:
             self.assertIn(words, help_text)
+
+    def test_help_and_version_into_a_full_disk_fail(self):
+        for args in [["--help"], ["-h"], ["--version"], ["glider.rle", "--version"]]:
+            with self.subTest(args=args):
+                watch = harness.WindowWatch(self.x)
+                try:
+                    done = harness.run_into_full_disk([TORUS] + args, cwd=self.cwd,
+                                                      env=self.x.env)
+                finally:
+                    windows = watch.stop()
+                self.assertEqual(windows, [], "windows made")
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, "torus_life: standard output: cannot write: No space "
+                                  "left on device\n"))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // xhelper: the end-to-end tests' own X client. It does what xdotool cannot: send a window the
-// close request a window manager sends, read the screen's pixels and save them as a PNG, and
-// (for the harness's own tests) show a plain window that reports its input on standard output,
-// and watch the screen for windows that other clients create and show.
+// close request a window manager sends, read the screen's pixels and save them as a PNG, read a
+// window's icon, and (for the harness's own tests) show a plain window that reports its input
+// on standard output, and watch the screen for windows that other clients create and show.
 // Every subcommand makes one connection to $DISPLAY, does its work and exits: 0 on success,
 // 1 with a message on standard error otherwise, 2 on a bad command line.
 #include <X11/Xatom.h>
@@ -239,6 +239,42 @@ static int cmdGeometry(Display* dpy, Window wid)
     return 0;
 }
 
+// icon <wid>: prints the first icon of the window's _NET_WM_ICON, "width height" on one line
+// and then one line per row of its pixels, each as 8 hex digits AARRGGBB; 1 when it has none.
+static int cmdIcon(Display* dpy, Window wid)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    lastXError = 0;
+    const int got =
+        XGetWindowProperty(dpy, wid, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1L << 24, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data);
+    // Xlib hands 32-bit items to clients as longs.
+    const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+    const bool found = got == Success && lastXError == 0 && type == XA_CARDINAL && format == 32 &&
+                       count >= 2 && values[0] * values[1] <= count - 2;
+    if (!found) {
+        std::fprintf(stderr, "xhelper: window 0x%lx has no _NET_WM_ICON\n",
+                     static_cast<unsigned long>(wid));
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return 1;
+    }
+    std::printf("%lu %lu\n", values[0], values[1]);
+    for (unsigned long y = 0; y < values[1]; y++) {
+        for (unsigned long x = 0; x < values[0]; x++) {
+            std::printf("%s%08lx", x == 0 ? "" : " ", values[2 + y * values[0] + x] & 0xffffffffUL);
+        }
+        std::printf("\n");
+    }
+    XFree(data);
+    return 0;
+}
+
 static void say(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
@@ -344,7 +380,8 @@ static int cmdWatch(Display* dpy)
 static int usage()
 {
     std::fprintf(stderr, "usage: xhelper close <wid> | shot <out.png> | pixel <x> <y> | "
-                         "geometry <wid> | window <name> <width> <height> <rrggbb> | watch\n");
+                         "geometry <wid> | icon <wid> | window <name> <width> <height> <rrggbb> | "
+                         "watch\n");
     return 2;
 }
 
@@ -374,6 +411,11 @@ int main(int argc, char** argv)
         Window wid = parseWindow(argv[2]);
         Display* dpy = openDisplay();
         rc = cmdGeometry(dpy, wid);
+        XCloseDisplay(dpy);
+    } else if (cmd == "icon" && argc == 3) {
+        Window wid = parseWindow(argv[2]);
+        Display* dpy = openDisplay();
+        rc = cmdIcon(dpy, wid);
         XCloseDisplay(dpy);
     } else if (cmd == "window" && argc == 6) {
         int w = parseCoordinate(argv[3]);

@@ -3,6 +3,7 @@
 // the rule that nothing is written on any error.
 #include "convert.h"
 
+#include "cli.h"
 #include "pictures.h"
 
 #include <gtest/gtest.h>
@@ -380,7 +381,7 @@ TEST_F(RunConvert, BadCommandLinesExitWith2AndTheUsage)
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_EQ(stdoutText, std::string(usageLine) + "\n" + helpText);
     EXPECT_EQ(run({"--version"}), 0);
-    EXPECT_EQ(stdoutText, "life_convert " + std::string(versionText) + "\n");
+    EXPECT_EQ(stdoutText, versionLines("life_convert"));
     EXPECT_EQ(stderrText, "");
 }
 
@@ -390,7 +391,7 @@ TEST_F(RunConvert, HelpAndVersionAnswerAndConvertNothing)
 {
     write("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n");
     const std::string help = std::string(usageLine) + "\n" + helpText;
-    const std::string version = std::string("life_convert ") + versionText + "\n";
+    const std::string version = versionLines("life_convert");
     const struct {
         std::vector<std::string> words;
         std::string expected;
@@ -411,6 +412,23 @@ TEST_F(RunConvert, HelpAndVersionAnswerAndConvertNothing)
     }
     EXPECT_EQ(run({"--", "--help"}), 1);
     EXPECT_EQ(stderrText.rfind("life_convert: --help: ", 0), 0U) << stderrText;
+}
+
+// An answer that standard output cannot take is a failure, said on standard error.
+TEST_F(RunConvert, HelpAndVersionIntoAFullDiskFail)
+{
+    for (const char* word : {"--help", "--version"}) {
+        SCOPED_TRACE(word);
+        std::FILE* out = std::fopen("/dev/full", "w");
+        ASSERT_NE(out, nullptr);
+        std::FILE* err = std::tmpfile();
+        const char* const argv[] = {"life_convert", word};
+        EXPECT_EQ(runConvert(2, argv, out, err), 1);
+        EXPECT_EQ(contents(err),
+                  "life_convert: standard output: cannot write: No space left on device\n");
+        std::fclose(out);
+        std::fclose(err);
+    }
 }
 
 // The help says what each word of the usage line does: a new option cannot be left out of it.

@@ -3,6 +3,7 @@
 // line with every refusal line as the program prints it.
 #include "opening.h"
 
+#include "cli.h"
 #include "grid_picture.h"
 #include "gzipped.h"
 #include "map.h"
@@ -210,7 +211,7 @@ TEST_F(CommandLine, HelpVersionAndWrongCommandLines)
         {{}, -1, "", ""},
         {{"--help"}, 0, usage + "\n", ""},
         {{"-h"}, 0, usage + "\n", ""},
-        {{"--version"}, 0, std::string("torus_life ") + LIFE_VERSION + "\n", ""},
+        {{"--version"}, 0, versionLines("torus_life"), ""},
         {{"--bogus"}, 2, "", "torus_life: unknown option --bogus\n" + usage},
         {{"-\x1b[2J"}, 2, "", "torus_life: unknown option -?[2J\n" + usage},
         {{"a.rle", "b.rle"},
@@ -232,6 +233,22 @@ TEST_F(CommandLine, HelpVersionAndWrongCommandLines)
         EXPECT_EQ(readAll(out).substr(0, c.out.size()), c.out);
         EXPECT_EQ(readAll(err), c.err);
         EXPECT_FALSE(patternGiven);
+    }
+}
+
+// An answer that standard output cannot take is a failure, said on standard error.
+TEST_F(CommandLine, HelpAndVersionIntoAFullDiskFail)
+{
+    for (const char* word : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(word);
+        std::fclose(out);
+        out = std::fopen("/dev/full", "w");
+        ASSERT_NE(out, nullptr);
+        std::rewind(err);
+        ASSERT_EQ(ftruncate(fileno(err), 0), 0);
+        EXPECT_EQ(run({word}), 1);
+        EXPECT_EQ(readAll(err),
+                  "torus_life: standard output: cannot write: No space left on device\n");
     }
 }
 
