@@ -36,12 +36,16 @@ bool boxTooLarge(const CellBox& box)
     return box.any && (box.right - box.left >= maximumSide || box.bottom - box.top >= maximumSide);
 }
 
+// Words in a row of the square around the first cell.
+static const std::size_t wordsPerSquareRow = 2 * static_cast<std::size_t>(maximumSide) / 64;
+
 void addToBox(CellBox& box, long long x, long long y)
 {
     if (!box.any) {
         box.any = true;
         box.left = box.right = box.originX = x;
         box.top = box.bottom = box.originY = y;
+        box.rows.resize(2 * static_cast<std::size_t>(maximumSide));
     }
     const bool wasTooLarge = boxTooLarge(box);
     box.left = std::min(box.left, x);
@@ -50,16 +54,19 @@ void addToBox(CellBox& box, long long x, long long y)
     box.bottom = std::max(box.bottom, y);
     if (boxTooLarge(box)) {
         if (!wasTooLarge) {
-            box.offsets = std::vector<Cell>(); // the memory goes back at once
+            box.rows = std::vector<std::vector<std::uint64_t>>(); // the memory goes back at once
         }
         return;
     }
-    // Within the box every offset lies in -maximumSide..maximumSide.
-    if (box.offsets.size() == box.offsets.capacity()) {
-        box.offsets.reserve(std::max<std::size_t>(4096, 2 * box.offsets.capacity()));
+    // Within the box every offset lies in -maximumSide..maximumSide, so both
+    // indexes are in the square.
+    std::vector<std::uint64_t>& row =
+        box.rows[static_cast<std::size_t>(y - box.originY + maximumSide)];
+    if (row.empty()) {
+        row.assign(wordsPerSquareRow, 0);
     }
-    box.offsets.push_back(Cell{static_cast<std::uint16_t>(y - box.originY + maximumSide),
-                               static_cast<std::uint16_t>(x - box.originX + maximumSide)});
+    const auto column = static_cast<std::size_t>(x - box.originX + maximumSide);
+    row[column >> 6] |= std::uint64_t{1} << (column & 63);
 }
 
 std::string tooLargeText(long long width, long long height)
@@ -74,19 +81,25 @@ bool patternOfBox(const CellBox& box, Pattern& pattern, std::string& problem)
         problem = tooLargeText(box.right - box.left + 1, box.bottom - box.top + 1);
         return false;
     }
+    pattern = Pattern{0, 0, {}, {}, World{WORLD_NONE, 0, 0, 0}};
     if (!box.any) {
-        pattern = Pattern{0, 0, {}, {}, World{WORLD_NONE, 0, 0, 0}};
         return true;
     }
-    Bitmap bitmap{0, 0, 0, {}};
-    startBitmap(bitmap, static_cast<int>(box.right - box.left + 1),
-                static_cast<int>(box.bottom - box.top + 1));
-    const long long rowShift = box.originY - maximumSide - box.top;
-    const long long columnShift = box.originX - maximumSide - box.left;
-    for (const Cell& cell : box.offsets) {
-        setBit(bitmap, static_cast<int>(cell.row + rowShift),
-               static_cast<int>(cell.column + columnShift));
+    pattern.width = static_cast<int>(box.right - box.left + 1);
+    pattern.height = static_cast<int>(box.bottom - box.top + 1);
+    // The square's row and column of the frame's top-left cell.
+    const long long firstRow = box.top - box.originY + maximumSide;
+    const long long firstColumn = box.left - box.originX + maximumSide;
+    for (int row = 0; row < pattern.height; ++row) {
+        const std::vector<std::uint64_t>& words =
+            box.rows[static_cast<std::size_t>(firstRow + row)];
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            // One cell per set bit, lowest first: the columns from the left.
+            for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+                const long long column = static_cast<long long>(w * 64) + __builtin_ctzll(bits);
+                addLiveCell(pattern, row, static_cast<int>(column - firstColumn));
+            }
+        }
     }
-    patternOfBitmap(bitmap, pattern);
     return true;
 }

@@ -31,10 +31,13 @@ inline void setBit(Bitmap& bitmap, int row, int column)
 // reading order.
 void patternOfBitmap(const Bitmap& bitmap, Pattern& pattern);
 
-// Cells gathered one by one. While their box fits in maximumSide on a side the
-// cells are kept, as offsets from the first one; past it only the box grows,
-// so that the size can be named however far the input goes, in no more
-// memory.
+// Cells gathered one by one. While their box fits in maximumSide on a side
+// each cell is a bit of a square of 2 * maximumSide rows, centred on the
+// first cell, which holds every box that fits: a cell met again sets the
+// same bit, so memory follows the rows the box covers, never the number of
+// cells read. A row's bits are made when a cell first falls in it. Past the
+// largest side only the box grows, so that the size can be named however far
+// the input goes, in no more memory.
 struct CellBox {
     bool any;
     long long left;
@@ -43,7 +46,9 @@ struct CellBox {
     long long bottom;
     long long originX;
     long long originY;
-    std::vector<Cell> offsets; // row and column offsets from the origin, plus maximumSide
+    // rows[y - originY + maximumSide], bit x - originX + maximumSide; empty
+    // for a row with no cell, and all empty past the largest side.
+    std::vector<std::vector<std::uint64_t>> rows;
 };
 
 void startCellBox(CellBox& box);
@@ -51,7 +56,7 @@ void addToBox(CellBox& box, long long x, long long y);
 // The box's width or height passes maximumSide.
 bool boxTooLarge(const CellBox& box);
 
-// The pattern of the box's cells (duplicates count once); false with problem,
+// The pattern of the box's cells, each once; false with problem,
 // naming the box's size, when it is too large.
 bool patternOfBox(const CellBox& box, Pattern& pattern, std::string& problem);
 

@@ -12,12 +12,22 @@
 
 const int deepestMacrocellLevel = 62;
 
+// A tree whose live cells fit maximumSide by maximumSide, 4096 by 4096, has
+// at each level no more distinct nodes than the squares of that level's grid
+// that a 4096-cell box can meet: 513 a side for the leaves (8 cells a side,
+// the box off the grid), 257 for level 4, then 129, 65, 33, 17, 9, 5, 3 and
+// 2 for level 12, and 2 a side (4 nodes) for each of the levels 13 to 62.
+// That is 263169 + 66049 + 16641 + 4225 + 1089 + 289 + 81 + 25 + 9 + 4 +
+// 50 * 4 = 351781 nodes at most; the budget rounds it up. Golly writes each
+// distinct node once, so no file of a pattern that fits passes it.
+const std::size_t macrocellNodeBudget = 360000;
+
 // The level of a leaf: 8 by 8 cells.
 static const int leafLevel = 3;
 
 // One node. The box is from the node's top-left cell, empty when the node
-// holds no live cell. A leaf keeps its cells, bit 8 * row + column; a level-1
-// node bits 0 to 3 for its four cells; a higher node its quarters.
+// holds no live cell. A leaf keeps its cells, bit 8 * row + column; a higher
+// node its quarters.
 struct MacroNode {
     int level;
     bool empty;
@@ -29,9 +39,10 @@ struct MacroNode {
     std::uint32_t quarters[4];
 };
 
-// The box of a node whose cells are bits of a side by side square.
-static void boxOfBits(MacroNode& node, int side)
+// The box of a leaf from its cells, bits of an 8 by 8 square.
+static void boxOfBits(MacroNode& node)
 {
+    const int side = 8;
     node.empty = node.cells == 0;
     node.left = node.top = side;
     node.right = node.bottom = -1;
@@ -71,7 +82,7 @@ static bool readLeaf(Source& source, MacroNode& node, Failure& failure)
         }
         skipByte(source);
     }
-    boxOfBits(node, 8);
+    boxOfBits(node);
     return true;
 }
 
@@ -137,10 +148,13 @@ static bool readInnerNode(Source& source, const std::vector<MacroNode>& nodes, M
     unsigned long long level = 0;
     std::string digits;
     readNumber(source, 1000, level, digits);
-    if (level < 1 || level > static_cast<unsigned long long>(deepestMacrocellLevel)) {
+    // Below level 4 a node's quarters would be smaller than a leaf.
+    if (level <= static_cast<unsigned long long>(leafLevel) ||
+        level > static_cast<unsigned long long>(deepestMacrocellLevel)) {
         return refuseAt(line, column, failure,
-                        "a node's level must be from 1 to " +
-                            std::to_string(deepestMacrocellLevel));
+                        "a node's level must be from " + std::to_string(leafLevel + 1) + " to " +
+                            std::to_string(deepestMacrocellLevel) + ": a leaf, of level " +
+                            std::to_string(leafLevel) + ", is rows of '.' and '*'");
     }
     node.level = static_cast<int>(level);
     for (int q = 0; q < 4; ++q) {
@@ -149,15 +163,6 @@ static bool readInnerNode(Source& source, const std::vector<MacroNode>& nodes, M
         unsigned long long value = 0;
         if (!readNumber(source, nodes.size() + 1, value, digits)) {
             return refuseHere(source, failure, "a node is its level and four numbers");
-        }
-        if (node.level == 1) {
-            if (value > 1) {
-                return refuseAt(line, at, failure,
-                                "the state " + digits +
-                                    " is not a state of Life: 0 is dead, 1 live");
-            }
-            node.cells |= value << q;
-            continue;
         }
         if (value > nodes.size() || (value > 0 && nodes[value - 1].level != node.level - 1)) {
             return refuseAt(line, at, failure,
@@ -170,11 +175,7 @@ static bool readInnerNode(Source& source, const std::vector<MacroNode>& nodes, M
     if (peekByte(source) != '\n' && peekByte(source) != -1) {
         return refuseHere(source, failure, "a node is its level and four numbers");
     }
-    if (node.level == 1) {
-        boxOfBits(node, 2);
-    } else {
-        boxOfQuarters(node, nodes);
-    }
+    boxOfQuarters(node, nodes);
     return true;
 }
 
@@ -185,11 +186,10 @@ static void layOut(const std::vector<MacroNode>& nodes, const MacroNode& node, l
     if (node.empty) {
         return;
     }
-    if (node.level == leafLevel || node.level == 1) {
-        const int side = node.level == 1 ? 2 : 8;
+    if (node.level == leafLevel) {
         for (std::uint64_t bits = node.cells; bits != 0; bits &= bits - 1) {
             const int bit = __builtin_ctzll(bits);
-            setBit(bitmap, static_cast<int>(y + bit / side), static_cast<int>(x + bit % side));
+            setBit(bitmap, static_cast<int>(y + bit / 8), static_cast<int>(x + bit % 8));
         }
         return;
     }
@@ -207,7 +207,10 @@ bool readMacrocell(Source& source, Pattern& pattern, Failure& failure)
     pattern = Pattern{0, 0, {}, {}, World{WORLD_NONE, 0, 0, 0}};
     skipLine(source); // "[M2] ..."
     World world{WORLD_NONE, 0, 0, 0};
+    // The room for the whole budget is asked for once: only the nodes read
+    // touch it, and it is never copied as it would be in growing.
     std::vector<MacroNode> nodes;
+    nodes.reserve(macrocellNodeBudget);
     while (peekByte(source) != -1) {
         const int byte = peekByte(source);
         MacroNode node{};
@@ -225,6 +228,13 @@ bool readMacrocell(Source& source, Pattern& pattern, Failure& failure)
         if (byte == '\n' || isBlankOrReturn(byte)) {
             skipLine(source);
             continue;
+        }
+        if (nodes.size() == macrocellNodeBudget) {
+            return refuseHere(source, failure,
+                              "more than " + std::to_string(macrocellNodeBudget) +
+                                  " nodes, more than any pattern of " +
+                                  std::to_string(maximumSide) + " by " +
+                                  std::to_string(maximumSide) + " cells needs");
         }
         if (byte >= '0' && byte <= '9') {
             if (!readInnerNode(source, nodes, node, failure)) {

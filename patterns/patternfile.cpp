@@ -96,9 +96,15 @@ bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure
     Format from = FORMAT_RLE;
     const bool read = detectFormat(source, from, failure) &&
                       readFormat(source, from, keepOtherValues, pattern, failure);
-    // Damaged data cut the input short: that, not what the reader made of it, is the news.
-    if (!source.gzipProblem.empty()) {
-        failure = Failure{0, 0, "cannot read: " + source.gzipProblem};
+    const bool cutShort = !source.problem.empty();
+    // A pattern may end before its gzip data does: the rest is inflated all
+    // the same, so that a damaged or cut file is never taken for a good one.
+    finishGzip(source);
+    // Damaged data, or a reader stopped at the ceiling, is the news rather
+    // than what the reader made of the text; the ceiling met only by that
+    // check after a refusal is not.
+    if (!source.problem.empty() && (read || cutShort || !source.pastCeiling)) {
+        failure = Failure{0, 0, "cannot read: " + source.problem};
         return false;
     }
     return read;

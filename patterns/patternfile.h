@@ -28,8 +28,10 @@ bool detectFormat(Source& source, Format& format, Failure& failure);
 
 // Finds the input's format and reads it with that format's reader;
 // keepOtherValues is readNiveau's, for a level input. An input that starts
-// with gzip's magic bytes is inflated first, whatever its name; damaged gzip
-// data fails with line 0 and "cannot read: " and what is wrong.
+// with gzip's magic bytes is inflated first, whatever its name, and to the
+// end of its last member, checking each member's CRC and length. Damaged or
+// cut gzip data, and text going on past textCeiling where the reader asks for
+// it, fail with line 0 and "cannot read: " and what is wrong.
 bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure);
 
 // Opens the file at path ("-" for standard input) and reads it as readPattern

@@ -1,9 +1,15 @@
-// source.cpp: chunked reading with line and column counts.
+// source.cpp: chunked reading with line and column counts, gzip inflated
+// through zlib, and the ceiling on the text read.
 #include "source.h"
 
+#include "pattern.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <zlib.h>
+
+const std::size_t textCeiling = std::size_t{256} << 20;
 
 // Bytes asked of the file at once: large enough that the per-call cost of
 // fread vanishes next to the parsing.
@@ -37,8 +43,10 @@ static void startSource(Source& source, std::FILE* file, const unsigned char* by
     source.readErrno = 0;
     source.line = 1;
     source.column = 1;
+    source.taken = end;
+    source.pastCeiling = false;
     source.gzip.reset();
-    source.gzipProblem.clear();
+    source.problem.clear();
 }
 
 void openFileSource(Source& source, std::FILE* file)
@@ -50,7 +58,9 @@ void openFileSource(Source& source, std::FILE* file)
 void openMemorySource(Source& source, const char* data, std::size_t size)
 {
     source.buffer.clear();
-    startSource(source, nullptr, reinterpret_cast<const unsigned char*>(data), size, true);
+    startSource(source, nullptr, reinterpret_cast<const unsigned char*>(data),
+                std::min(size, textCeiling), true);
+    source.pastCeiling = size > textCeiling;
 }
 
 bool startsWithGzip(Source& source)
@@ -69,7 +79,7 @@ void startGzip(Source& source)
     gzip->stream.avail_in = static_cast<uInt>(gzip->input.size());
     // 16 + the largest window: gzip's own header and trailer, not zlib's.
     if (inflateInit2(&gzip->stream, 16 + MAX_WBITS) != Z_OK) {
-        source.gzipProblem = "zlib cannot start";
+        source.problem = "zlib cannot start";
         gzip->inputEnded = true;
     }
     source.gzip = gzip;
@@ -78,7 +88,10 @@ void startGzip(Source& source)
     source.bytes = source.buffer.data();
     source.position = 0;
     source.end = 0;
-    source.exhausted = !source.gzipProblem.empty();
+    source.exhausted = !source.problem.empty();
+    // The ceiling counts the inflated text, not the compressed bytes.
+    source.taken = 0;
+    source.pastCeiling = false;
 }
 
 // More compressed bytes from the file; false when there are none.
@@ -115,6 +128,22 @@ static bool nextMember(Source& source, GzipStream& gzip)
     return inflateReset(&gzip.stream) == Z_OK;
 }
 
+// What zlib found wrong, in the words of gzip -t for a member's trailer.
+static std::string damageText(const char* zlibMessage)
+{
+    if (zlibMessage == nullptr) {
+        return "zlib error";
+    }
+    std::string message = zlibMessage;
+    if (message == "incorrect data check") {
+        return "its CRC does not match its data";
+    }
+    if (message == "incorrect length check") {
+        return "its length does not match its data";
+    }
+    return message;
+}
+
 // Inflates into the free room of the buffer, at least one byte unless the
 // input is over.
 static void inflateMore(Source& source, GzipStream& gzip)
@@ -134,12 +163,10 @@ static void inflateMore(Source& source, GzipStream& gzip)
                 source.exhausted = true;
             }
         } else if (status == Z_BUF_ERROR && gzip.inputEnded) {
-            source.gzipProblem = "the gzip data ends before its end";
+            source.problem = "the gzip data ends before its end";
             source.exhausted = true;
         } else if (status != Z_OK && status != Z_BUF_ERROR) {
-            source.gzipProblem = std::string("the gzip data is damaged (") +
-                                 (gzip.stream.msg != nullptr ? gzip.stream.msg : "zlib error") +
-                                 ")";
+            source.problem = "the gzip data is damaged (" + damageText(gzip.stream.msg) + ")";
             source.exhausted = true;
         }
         if (produced > 0) {
@@ -158,17 +185,9 @@ static void moveUnreadToFront(Source& source)
     }
 }
 
-bool refillSource(Source& source)
+// Reads more of the file into the free room of the buffer.
+static void readMore(Source& source)
 {
-    if (source.gzip) {
-        moveUnreadToFront(source);
-        inflateMore(source, *source.gzip);
-        return source.position < source.end;
-    }
-    if (source.file == nullptr) {
-        return source.position < source.end;
-    }
-    moveUnreadToFront(source);
     while (!source.exhausted && source.end < source.buffer.size()) {
         const std::size_t got = std::fread(source.buffer.data() + source.end, 1,
                                            source.buffer.size() - source.end, source.file);
@@ -182,7 +201,62 @@ bool refillSource(Source& source)
             break;
         }
     }
-    return source.position < source.end;
+}
+
+// Counts the bytes brought in since before against textCeiling: those past
+// it are held back, and nothing more is read.
+static void countAgainstCeiling(Source& source, std::size_t before)
+{
+    source.taken += source.end - before;
+    if (source.taken > textCeiling) {
+        source.end -= source.taken - textCeiling;
+        source.taken = textCeiling;
+        source.pastCeiling = true;
+        source.exhausted = true;
+    }
+}
+
+static std::string ceilingText()
+{
+    return "the text goes on past " + std::to_string(textCeiling) +
+           " bytes, more than any pattern of " + std::to_string(maximumSide) + " by " +
+           std::to_string(maximumSide) + " cells takes";
+}
+
+bool refillSource(Source& source)
+{
+    if (source.gzip || source.file != nullptr) {
+        moveUnreadToFront(source);
+        const std::size_t before = source.end;
+        if (source.gzip) {
+            inflateMore(source, *source.gzip);
+        } else {
+            readMore(source);
+        }
+        countAgainstCeiling(source, before);
+    }
+    if (source.position < source.end) {
+        return true;
+    }
+    // A reader wants the first byte past the ceiling.
+    if (source.pastCeiling && source.problem.empty()) {
+        source.problem = ceilingText();
+    }
+    return false;
+}
+
+void finishGzip(Source& source)
+{
+    if (!source.gzip) {
+        return;
+    }
+    while (!source.exhausted) {
+        source.position = source.end; // the reader is done: these bytes are only checked
+        refillSource(source);
+    }
+    if (source.pastCeiling && source.problem.empty()) {
+        source.problem = ceilingText();
+    }
 }
 
 int peekAhead(Source& source, std::size_t offset)

@@ -1,7 +1,7 @@
 // source.h: the input of a pattern reader, read in chunks from a file or taken
 // from memory, with the line and column of the next byte for error lines.
 // The parsers look at one byte at a time; memory stays one chunk whatever the
-// input's size.
+// input's size, and the text read stops at textCeiling, so time does too.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,12 @@
 
 // The state of a gzip input being inflated; source.cpp alone looks inside.
 struct GzipStream;
+
+// The most bytes of text (inflated, for gzip) a source gives: 256 MiB. The
+// largest text a board of 4096 by 4096 cells takes is a level whose values
+// are all 11 characters wide ("-2147483648") with a space after each, about
+// 201 MB; a text past the ceiling is refused rather than read for minutes.
+extern const std::size_t textCeiling;
 
 // One input being read. line and column are those of the next byte, from 1;
 // a line feed ends a line, every other byte (a carriage return too) is one
@@ -26,10 +32,14 @@ struct Source {
     int readErrno;  // errno of a failed read, 0 when none failed
     long line;
     long column;
+    std::size_t taken; // bytes of text brought in so far, at most textCeiling
+    bool pastCeiling;  // the text goes on past textCeiling; its bytes there are held back
     // Set by startGzip: the bytes above are then the inflated ones, and the
     // file's (or the memory's) are the compressed input.
     std::shared_ptr<GzipStream> gzip;
-    std::string gzipProblem; // what was wrong with the compressed data, empty when nothing
+    // What cut the input short: damaged or cut gzip data, or a reader asking
+    // for a byte past textCeiling; empty when nothing did.
+    std::string problem;
 };
 
 // Where and why an input was refused. line is 0 for a problem with no place
@@ -48,7 +58,8 @@ void openFileSource(Source& source, std::FILE* file);
 void openMemorySource(Source& source, const char* data, std::size_t size);
 
 // Moves the unread bytes to the front and reads more. False at the end of the
-// input or on a read error (readErrno then says which).
+// input, on a read error (readErrno then says which) and, with problem set,
+// at damaged gzip data or at textCeiling with more text to come.
 bool refillSource(Source& source);
 
 // True when the input starts with gzip's magic bytes, 0x1f 0x8b.
@@ -58,6 +69,12 @@ bool startsWithGzip(Source& source);
 // more members one after the other), counting lines and columns in them.
 // Call it before any byte is consumed.
 void startGzip(Source& source);
+
+// Once a reader is done with a gzip source: inflates the rest of every member
+// to its end, within textCeiling, so that a CRC or length that does not
+// match, or a stream cut before its trailer, sets problem even when the
+// pattern ended before the data did. Nothing for other sources.
+void finishGzip(Source& source);
 
 // The next byte as 0..255, or -1 at the end of the input; consumes nothing.
 inline int peekByte(Source& source)

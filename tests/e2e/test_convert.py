@@ -20,6 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import hostile  # noqa: E402
 import test_bounded  # noqa: E402
 import test_torus  # noqa: E402
 
@@ -224,6 +225,44 @@ class CommandLine(unittest.TestCase):
         done = convert(["in"], self.cwd)
         self.assertEqual((done.returncode, done.stderr.decode()),
                          (1, "life_convert: in:2:1: the state \\x00 is not b (dead) or o (live)\n"))
+
+    def test_hostile_files_are_read_or_refused_in_little_memory(self):
+        # Under a quarter of a gibibyte of address space. Each file is a few hundred kB.
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+
+        def run(name, head, unit, mebibytes, tail=b""):
+            hostile.write_file(os.path.join(self.cwd, name), head, unit, mebibytes, tail)
+            done = convert([name], self.cwd, preexec_fn=limit)
+            return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+        # 50 M times the same cell, inside the ceiling: it reads as the one cell it is.
+        self.assertEqual(run("one.lif.gz", hostile.LIFE106, b"0 0\n", 190),
+                         (0, "x = 1, y = 1, rule = B3/S23\no!\n", ""))
+        # 537 M empty leaves: refused at the first node past the budget.
+        self.assertEqual(run("leaves.mc.gz", hostile.MACROCELL, b"$\n", 1024),
+                         (1, "", "life_convert: leaves.mc.gz:360003:1: %s\n"
+                          % hostile.PAST_THE_BUDGET))
+        # Comments that go on past the ceiling, with a glider after them.
+        self.assertEqual(run("comments.rle.gz", b"", b"#\n", 300, GLIDER_RLE.encode()),
+                         (1, "", "life_convert: comments.rle.gz: %s\n" % hostile.PAST_THE_CEILING))
+
+    def test_a_damaged_gzip_file_is_refused_when_the_pattern_ends_first(self):
+        # Stored, the RLE lies in the file as it is: a live cell made dead in its body, and a
+        # mebibyte of blank lines after it, so that the reader is done long before the CRC.
+        data = bytearray(hostile.gzip_member(GLIDER_RLE.encode() + b"\n" * (1 << 20), level=0))
+        body = data.find(b"bo$2bo$3o!")
+        data[body + 1] = ord("b")
+        whole = hostile.gzip_member(GLIDER_RLE.encode() + b"\n" * (1 << 20))
+        for name, content in (("damaged.rle.gz", data), ("cut.rle.gz", whole[:-8])):
+            with open(os.path.join(self.cwd, name), "wb") as f:
+                f.write(content)
+        for name, problem in (("damaged.rle.gz", "is damaged (its CRC does not match its data)"),
+                              ("cut.rle.gz", "ends before its end")):
+            done = convert([name], self.cwd)
+            self.assertEqual((done.returncode, done.stdout, done.stderr.decode()),
+                             (1, b"", "life_convert: %s: cannot read: the gzip data %s\n"
+                              % (name, problem)))
 
 
 class OutputFiles(unittest.TestCase):

@@ -7,6 +7,7 @@ against bgolly, each refusal ending with status 1 before any window shows, and -
 
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -14,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import hostile  # noqa: E402
 from test_torus import TORUS, TorusCase, map_text, picture_with  # noqa: E402
 
 GOLLY_GUN = "/usr/share/golly/Patterns/Life/Guns/period-52-glider-gun.rle"
@@ -227,11 +229,12 @@ class Refusals(TorusCase):
     """Each refusal and each answer to --help or --version, with a watch on the screen: no
     window is made at all."""
 
-    def run_without_window(self, args):
+    def run_without_window(self, args, preexec_fn=None):
         watch = harness.WindowWatch(self.x)
         try:
             done = subprocess.run([TORUS] + args, cwd=self.cwd, env=self.x.env,
-                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
+                                  preexec_fn=preexec_fn)
         finally:
             windows = watch.stop()
         self.assertEqual(windows, [], "windows made")
@@ -270,6 +273,37 @@ class Refusals(TorusCase):
                 self.assertEqual(done.stdout, b"")
                 self.assertEqual(sorted(os.listdir(self.cwd)),
                                  sorted(["Res"] + ([name] if text else [])))
+
+    def test_hostile_files_are_refused_in_little_memory(self):
+        # Under a quarter of a gibibyte of address space, files of a few hundred kB that ask
+        # for gigabytes: nodes, text, and a CRC that only the end of the data tells.
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+
+        glider = b"x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n"
+        damaged = bytearray(hostile.gzip_member(glider + b"\n" * (1 << 20), level=0))
+        damaged[damaged.find(b"bo$2bo$3o!") + 1] = ord("b")
+        cases = [
+            ("leaves.mc.gz", (hostile.MACROCELL, b"$\n", 1024),
+             "leaves.mc.gz:360003:1: " + hostile.PAST_THE_BUDGET),
+            ("blank.rle.gz", (b"x = 3, y = 3\n", b"\n", 300),
+             "blank.rle.gz: " + hostile.PAST_THE_CEILING),
+            ("damaged.rle.gz", bytes(damaged),
+             "damaged.rle.gz: cannot read: the gzip data is damaged (its CRC does not match its "
+             "data)"),
+        ]
+        for name, content, line in cases:
+            with self.subTest(name=name):
+                self.fresh_run_folder()
+                path = os.path.join(self.cwd, name)
+                if isinstance(content, bytes):
+                    with open(path, "wb") as f:
+                        f.write(content)
+                else:
+                    hostile.write_file(path, *content)
+                done = self.run_without_window([name], preexec_fn=limit)
+                self.assertEqual((done.returncode, done.stdout, done.stderr.decode()),
+                                 (1, b"", "torus_life: " + line + "\n"))
 
     def test_help_version_and_wrong_command_lines(self):
         usage = "usage: torus_life [PATTERN]\n"

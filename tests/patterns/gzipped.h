@@ -7,12 +7,13 @@
 #include <string>
 #include <zlib.h>
 
-// text compressed as one gzip member.
-inline std::string gzipped(const std::string& text)
+// text compressed as one gzip member; at level 0 (Z_NO_COMPRESSION) the text
+// lies in it byte for byte, after a header of 10 bytes and one of 5 for each
+// block of up to 64 kB.
+inline std::string gzipped(const std::string& text, int level = Z_BEST_COMPRESSION)
 {
     z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
-                           Z_DEFAULT_STRATEGY),
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
               Z_OK);
     std::string out(deflateBound(&stream, text.size()), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));

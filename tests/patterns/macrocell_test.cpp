@@ -46,7 +46,6 @@ TEST(ReadMacrocell, Fixtures)
          {"........#", ".........", ".........", ".........", ".........", ".........", ".........",
           ".........", "#.......#", ".........", ".........", ".........", ".........", ".........",
           ".........", "#.......#"}},
-        {"level 1 and 2 nodes", "[M2]\n1 1 0 0 1\n2 1 0 0 1\n", {"#...", ".#..", "..#.", "...#"}},
         {"crlf", "[M2]\r\n#R b3/s23\r\n.*$\r\n", {"#"}},
         {"no node", "[M2]\n#R B3/S23\n", {}},
         {"empty leaves only", "[M2]\n$\n4 1 1 1 1\n", {}},
@@ -96,6 +95,8 @@ TEST(ReadMacrocell, TheWorldOfItsRuleAtGollysPlace)
 
 TEST(ReadMacrocell, Refusals)
 {
+    const std::string badLevel =
+        "a node's level must be from 4 to 62: a leaf, of level 3, is rows of '.' and '*'";
     const RefusalCase cases[] = {
         {"[M2]\n#R B36/S23\n*$\n", "2:4: the rule \"B36/S23\" is not Conway's Life (B3/S23)"},
         {"[M2]\n#R JvN29\n1 9 9 10 0\n", "2:4: the rule \"JvN29\" is not Conway's Life (B3/S23)"},
@@ -106,9 +107,14 @@ TEST(ReadMacrocell, Refusals)
         {"[M2]\n.*$\n5 1 0 0 0\n", "3:3: the quarter 1 is not an earlier node of level 4"},
         {"[M2]\n.*$\n4 1 0 9999999999999999999999999 0\n",
          "3:7: the quarter 999999999999999999999999... is not an earlier node of level 3"},
-        {"[M2]\n1 2 0 0 0\n", "2:3: the state 2 is not a state of Life: 0 is dead, 1 live"},
-        {"[M2]\n0 0 0 0 0\n", "2:1: a node's level must be from 1 to 62"},
-        {"[M2]\n63 0 0 0 0\n", "2:1: a node's level must be from 1 to 62"},
+        // Leaves are the nodes of level 3: an inner node below level 4, as Golly says, has no
+        // depth a Life tree can have.
+        {"[M2]\n0 0 0 0 0\n", "2:1: " + badLevel},
+        {"[M2]\n1 1 0 0 1\n2 1 0 0 1\n", "2:1: " + badLevel},
+        {"[M2]\n2 0 0 0 0\n", "2:1: " + badLevel},
+        {"[M2]\n.*$\n3 0 0 0 0\n", "3:1: " + badLevel},
+        {"[M2]\n#R B3/S23\n1 1 0 0 0\n2 1 1 1 1\n3 2 2 2 2\n", "3:1: " + badLevel},
+        {"[M2]\n63 0 0 0 0\n", "2:1: " + badLevel},
         {"[M2]\n.*$\n4 1 0\n", "3:6: a node is its level and four numbers"},
         {"[M2]\n.*$\n4 1 0 0 0 5\n", "3:11: a node is its level and four numbers"},
         {"[M2]\n.*$\n4 1 0 x 0\n", "3:7: a node is its level and four numbers"},
@@ -133,6 +139,26 @@ TEST(ReadMacrocell, TheLargestTreeThatFits)
         EXPECT_EQ(parsed.pattern.cells[i].row, 8 * i);
         EXPECT_EQ(parsed.pattern.cells[i].column, 8 * i);
     }
+}
+
+// A file of count empty leaves, one a line, the last one its root.
+std::string emptyLeaves(std::size_t count)
+{
+    std::string text = "[M2]\n#R B3/S23\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "$\n";
+    }
+    return text;
+}
+
+TEST(ReadMacrocell, NodesUpToTheBudget)
+{
+    // The budget is a little more than the 351781 nodes of the largest tree that fits.
+    expectReadAs(parseMacrocell(emptyLeaves(macrocellNodeBudget)), {});
+    // One node more is refused at its line, before its memory is taken.
+    expectRefusedAt(parseMacrocell(emptyLeaves(macrocellNodeBudget + 1)),
+                    "360003:1: more than 360000 nodes, more than any pattern of 4096 by 4096 "
+                    "cells needs");
 }
 
 } // namespace

@@ -136,6 +136,104 @@ TEST(ReadPattern, GzipRefusals)
     expectRefusals(parseAny, cases);
 }
 
+// A pattern that ends long before its gzip data does, by more than the reader
+// inflates ahead: the data after it is checked all the same.
+TEST(ReadPattern, GzipDamagedAfterThePatternEnds)
+{
+    const std::string rle = "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n";
+    const std::string text = rle + std::string(1 << 18, '\n');
+    const std::string whole = gzipped(text);
+    // Stored, the body lies in the member as it is: one of its cells made dead, as a flipped
+    // bit would, leaves a pattern that reads, with the wrong cells.
+    std::string deadCell = gzipped(text, Z_NO_COMPRESSION);
+    const std::size_t body = deadCell.find("bo$2bo$3o!");
+    ASSERT_NE(body, std::string::npos);
+    deadCell[body + 1] = 'b';
+    std::string wrongLength = whole;
+    wrongLength.back() = static_cast<char>(wrongLength.back() ^ 1);
+    const std::string cut = "0:0: cannot read: the gzip data ends before its end";
+    const RefusalCase cases[] = {
+        {deadCell, "0:0: cannot read: the gzip data is damaged (its CRC does not match its data)"},
+        {wrongLength,
+         "0:0: cannot read: the gzip data is damaged (its length does not match its data)"},
+        {whole.substr(0, whole.size() - 8), cut}, // no trailer
+        {whole.substr(0, whole.size() - 1), cut},
+        {whole.substr(0, whole.size() - 20), cut}, // cut in the data
+        {whole + deadCell, "0:0: cannot read: the gzip data is damaged (its CRC does not match "
+                           "its data)"},
+        {whole + whole.substr(0, whole.size() - 8), cut},
+    };
+    expectRefusals(parseAny, cases);
+    expectReadAs(parseAny(whole + whole), {".#.", "..#", "###"});
+}
+
+// A gzip input of exactly size bytes of text: head, then unit over and over
+// (as members of a mebibyte each, compressed once), then tail. Cheap to make
+// whatever its size: a mebibyte of one unit compresses to about a kilobyte.
+std::string gzipOfSize(const std::string& head, const std::string& unit, const std::string& tail,
+                       std::size_t size)
+{
+    const std::size_t mebibyte = 1 << 20;
+    std::string block;
+    while (block.size() < mebibyte) {
+        block += unit;
+    }
+    const std::string member = gzipped(block);
+    std::string text = gzipped(head);
+    std::size_t left = size - head.size() - tail.size();
+    for (; left >= block.size(); left -= block.size()) {
+        text += member;
+    }
+    EXPECT_EQ(left % unit.size(), 0U) << "the size must leave whole units";
+    return text + gzipped(block.substr(0, left)) + gzipped(tail);
+}
+
+struct CeilingCase {
+    const char* name;
+    std::string head;
+    std::string unit;
+    std::string tail;
+    std::size_t size;  // of the whole text
+    const char* place; // "" for a text that reads
+};
+
+void PrintTo(const CeilingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TextCeiling : public ::testing::TestWithParam<CeilingCase> {};
+
+// Each text is a gzip bomb, a few hundred kilobytes that inflate past the
+// ceiling: every reader is stopped there, in a second or so.
+TEST_P(TextCeiling, RefusedPastIt)
+{
+    const CeilingCase& c = GetParam();
+    const Parsed parsed = parseAny(gzipOfSize(c.head, c.unit, c.tail, c.size));
+    if (std::string(c.place).empty()) {
+        expectReadAs(parsed, {"#"});
+    } else {
+        expectRefusedAt(parsed, c.place);
+    }
+}
+
+const std::size_t ceiling = std::size_t{256} << 20;
+const char* const pastTheCeiling = "0:0: cannot read: the text goes on past 268435456 bytes, "
+                                   "more than any pattern of 4096 by 4096 cells takes";
+const std::string oneCell = "x = 1, y = 1\no!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReader, TextCeiling,
+    ::testing::Values(
+        CeilingCase{"an RLE's comments", "", "#\n", oneCell, ceiling + 2, pastTheCeiling},
+        CeilingCase{"an RLE's body", "x = 1, y = 1\n", "\n", "o!\n", ceiling + 2, pastTheCeiling},
+        CeilingCase{"a level", "4096\n", " \n", "", ceiling + 3, pastTheCeiling},
+        CeilingCase{"a plaintext's blank lines", "O\n", "\n", "", ceiling + 2, pastTheCeiling},
+        CeilingCase{"Life 1.06", "#Life 1.06\n", "0 0\n", "", ceiling + 15, pastTheCeiling},
+        CeilingCase{"a whole RLE at the ceiling", "", "#\n", oneCell, ceiling, ""},
+        CeilingCase{"one byte more after the RLE", "", "#\n", oneCell + "\n", ceiling + 1,
+                    pastTheCeiling}));
+
 // A folder of its own holding the files of one test, removed after it.
 class ReadPatternFile : public ::testing::Test {
   protected:
