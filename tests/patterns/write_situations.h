@@ -1,8 +1,10 @@
 // Test helpers: a folder in one of the situations a user's folder can be in
-// (links, hard links, read-only folders and files, other owners, a full or
-// read-only disk, a file size limit, leftovers of killed writes), one write
-// there in a child process, and what the folder must hold afterwards. The
-// careful writer's own tests and torus_life's map save share them.
+// (links, hard links, read-only folders and files, other owners, extended
+// attributes and ACLs, FIFOs and sockets, a full or read-only disk, a file
+// size limit, leftovers of killed writes), one write there in a child
+// process (its standard input or output on a file of the folder where a
+// case asks), and what the folder must hold afterwards. The careful
+// writer's own tests and torus_life's map save share them.
 #pragma once
 
 #include "safewrite.h"
