@@ -370,6 +370,9 @@ static std::string outputProblem(const WriteOutcome& outcome)
         return S_ISDIR(outcome.fileType) ? std::string("is a folder")
                                          : std::string("is ") + describeFileType(outcome.fileType);
     }
+    if (outcome.failed == WRITE_NO_READER) {
+        return "is a FIFO with no reader"; // refused at once rather than waiting for one
+    }
     static const struct {
         WriteStep step;
         const char* words;

@@ -1,26 +1,24 @@
 // safewrite.cpp: the careful whole-file write: links followed as the kernel
-// allows, a hidden temporary file renamed over the target or a rewrite in
-// place, the owner and mode kept, everything flushed, old leftovers removed.
+// allows, the target judged by what it is once opened, a hidden temporary
+// file renamed over a regular file or a rewrite in place, the owner, mode and
+// attributes kept, everything flushed, old leftovers removed.
 #include "safewrite.h"
 
-#include <cctype>
+#include "fileidentity.h"
+#include "tempfile.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/random.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 // Beyond this many links in a row the chain is taken for a loop.
 static const int maxLinksFollowed = 40;
-// Temporary files of a killed write are removed once they are this old, so a
-// write under way in another process is never touched.
-static const time_t leftoverAge = 60;
-static const size_t randomPartLength = 6;
 
 const char* describeFileType(mode_t fileType)
 {
@@ -47,6 +45,11 @@ static std::string baseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+static bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 static WriteOutcome failedAt(WriteStep step, int error)
 {
     WriteOutcome outcome;
@@ -56,6 +59,16 @@ static WriteOutcome failedAt(WriteStep step, int error)
 }
 
 // ---- Links
+
+// Where a write goes once the links are followed.
+struct WriteTarget {
+    std::string path;
+    bool exists = false;
+    // path is a link of the proc file system, which only the kernel can
+    // follow: old is then the stat of what it leads to.
+    bool byKernel = false;
+    struct stat old {}; // the lstat of path, where it exists
+};
 
 // The kernel's rule for shared folders (fs.protected_symlinks, on in Debian):
 // a link in a sticky world-writable folder such as /tmp is followed only when
@@ -73,27 +86,40 @@ static bool linkIsProtected(const std::string& path, const struct stat& link)
            link.st_uid != folder.st_uid;
 }
 
-// Follows the symbolic links from path to the file a write goes to; a
-// relative link is read from the folder of the link. On return exists says
-// whether the target is there, and old holds its lstat. Returns 0 or an errno.
-static int followLinks(const char* path, std::string& target, bool& exists, struct stat& old)
+// The links of /proc (/proc/self/fd/1 behind /dev/stdout, /proc/self/cwd)
+// name open files and folders of a process, not paths: their text
+// ("pipe:[123]", "/x (deleted)") cannot be followed as a path.
+static bool isKernelLink(const std::string& link)
 {
-    target = path;
+    struct statfs fileSystem;
+    return statfs(folderOf(link).c_str(), &fileSystem) == 0 &&
+           fileSystem.f_type == PROC_SUPER_MAGIC;
+}
+
+// Follows the symbolic links from path to the file a write goes to; a
+// relative link is read from the folder of the link. Returns 0 or an errno.
+static int followLinks(const char* path, WriteTarget& target)
+{
+    target.path = path;
     for (int followed = 0; followed <= maxLinksFollowed; followed++) {
-        if (lstat(target.c_str(), &old) != 0) {
-            exists = false;
+        if (lstat(target.path.c_str(), &target.old) != 0) {
+            target.exists = false;
             // A missing target, at the end of a dangling link too, is created.
             return errno == ENOENT ? 0 : errno;
         }
-        exists = true;
-        if (!S_ISLNK(old.st_mode)) {
+        target.exists = true;
+        if (!S_ISLNK(target.old.st_mode)) {
             return 0;
         }
-        if (linkIsProtected(target, old)) {
+        if (linkIsProtected(target.path, target.old)) {
             return EACCES; // what open() says when the kernel refuses such a link
         }
+        if (isKernelLink(target.path)) {
+            target.byKernel = true;
+            return stat(target.path.c_str(), &target.old) == 0 ? 0 : errno;
+        }
         char link[PATH_MAX];
-        const ssize_t length = readlink(target.c_str(), link, sizeof link);
+        const ssize_t length = readlink(target.path.c_str(), link, sizeof link);
         if (length < 0) {
             return errno;
         }
@@ -101,13 +127,7 @@ static int followLinks(const char* path, std::string& target, bool& exists, stru
             return ENAMETOOLONG;
         }
         const std::string next(link, static_cast<size_t>(length));
-        if (next[0] == '/') {
-            target = next;
-        } else {
-            target = folderOf(target);
-            target += '/';
-            target += next;
-        }
+        target.path = next[0] == '/' ? next : folderOf(target.path) + "/" + next;
     }
     return ELOOP;
 }
@@ -144,161 +164,90 @@ static WriteOutcome closeAfter(int fd, WriteOutcome outcome)
     return outcome;
 }
 
-static bool underDevOrProc(const std::string& path)
-{
-    return path.compare(0, 5, "/dev/") == 0 || path.compare(0, 6, "/proc/") == 0;
-}
-
-// The standard stream (0, 1 or 2) whose file path names, or -1.
-static int standardStreamAt(const char* path)
-{
-    struct stat named;
-    if (stat(path, &named) != 0) {
-        return -1;
-    }
-    for (int fd = 0; fd <= 2; fd++) {
-        struct stat streamStat;
-        if (fstat(fd, &streamStat) == 0 && streamStat.st_dev == named.st_dev &&
-            streamStat.st_ino == named.st_ino) {
-            return fd;
-        }
-    }
-    return -1;
-}
-
-static bool isDirectPath(const char* path)
-{
-    return underDevOrProc(path) || standardStreamAt(path) >= 0;
-}
-
-// A device, or the file behind a standard stream, takes the bytes as they
-// come. Standard output and error are written through the process's own
-// descriptor, so a shell's ">>" still appends and nothing it holds is replaced.
-static WriteOutcome writeDirect(const char* path, const std::string& bytes)
+// Writes bytes as they come through fd: a device, a FIFO or a stream.
+static WriteOutcome writeDirect(int fd, const std::string& bytes)
 {
     WriteOutcome outcome;
     outcome.route = ROUTE_DIRECT;
-    const int stream = standardStreamAt(path);
-    if ((stream == 1 || stream == 2) && (fcntl(stream, F_GETFL) & O_ACCMODE) != O_RDONLY) {
-        if (!writeAll(stream, bytes, false)) {
-            outcome = failedAt(WRITE_WRITE, errno);
-        }
-        return outcome;
-    }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return failedAt(WRITE_OPEN, errno);
-    }
     if (!writeAll(fd, bytes, false)) {
         outcome = failedAt(WRITE_WRITE, errno);
     }
-    return closeAfter(fd, outcome);
+    return outcome;
 }
 
-// ---- Temporary files
-
-// Six letters or digits from the kernel's random source, so names are not
-// guessed; the clock and the process id stand in if it has nothing to give.
-static std::string randomPart()
+// The standard stream, output (1) or error (2), open for writing on the
+// file st describes, or -1.
+static int standardStreamOn(const struct stat& st)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[randomPartLength];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) * 2654435761u ^
-                             static_cast<unsigned long>(getpid()) ^
-                             static_cast<unsigned long>(std::clock());
-        for (unsigned char& b : bytes) {
-            seed = seed * 6364136223846793005u + 1442695040888963407u;
-            b = static_cast<unsigned char>(seed >> 33);
-        }
-    }
-    std::string part;
-    for (unsigned char b : bytes) {
-        part += letters[b % (sizeof letters - 1)];
-    }
-    return part;
-}
-
-// The hidden name ".NAME.XXXXXX.tmp" beside the target keeps the final rename
-// on one file system, and keeps the file out of a plain ls.
-static int createTemporaryBeside(const std::string& target, std::string& tmp)
-{
-    const std::string prefix = folderOf(target) + "/." + baseOf(target) + ".";
-    for (int attempt = 0; attempt < 100; attempt++) {
-        tmp = prefix + randomPart() + ".tmp";
-        // 0666 less the umask, as any new file; an old file's bits come later.
-        const int fd =
-            open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+    for (int fd = 1; fd <= 2; fd++) {
+        struct stat stream;
+        if (fstat(fd, &stream) == 0 && sameFile(stream, st) &&
+            (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY) {
             return fd;
         }
     }
     return -1;
 }
 
-// True for the names this writer gives its temporary files beside a target
-// named base: ".base.XXXXXX.tmp", six letters or digits in the middle.
-static bool isTemporaryName(const std::string& name, const std::string& base)
-{
-    const std::string prefix = "." + base + ".";
-    const std::string suffix = ".tmp";
-    if (name.size() != prefix.size() + randomPartLength + suffix.size() ||
-        name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-    }
-    for (size_t i = prefix.size(); i < prefix.size() + randomPartLength; i++) {
-        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
+// ---- Opening what is there
 
-// Removes temporary files that killed writes left beside the target: only
-// regular files of the pattern, owned by this user, untouched for a minute.
-static void removeLeftovers(const std::string& target)
+// Opens an existing target for writing, without emptying it and without
+// blocking (a FIFO no process reads fails at once with ENXIO instead of
+// waiting for a reader), and checks it is still the file looked at before.
+// opened takes its fstat.
+static int openTarget(const WriteTarget& target, struct stat& opened)
 {
-    DIR* folder = opendir(folderOf(target).c_str());
-    if (folder == nullptr) {
-        return; // nothing to tidy where nothing can be listed
-    }
-    const std::string base = baseOf(target);
-    const time_t now = std::time(nullptr);
-    while (const dirent* entry = readdir(folder)) {
-        if (!isTemporaryName(entry->d_name, base)) {
-            continue;
-        }
-        struct stat st;
-        if (fstatat(dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime < leftoverAge) {
-            continue;
-        }
-        unlinkat(dirfd(folder), entry->d_name, 0);
-    }
-    closedir(folder);
-}
-
-// ---- The two ways of replacing a regular file
-
-// Opens an existing target for writing, without blocking and without
-// emptying it, and checks it is still the regular file looked at before.
-static int openTarget(const std::string& target, const struct stat& old)
-{
-    const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int noFollow = target.byKernel ? 0 : O_NOFOLLOW;
+    const int fd =
+        open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
     if (fd < 0) {
         return -1;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != old.st_dev ||
-        st.st_ino != old.st_ino) {
+    if (fstat(fd, &opened) != 0 || !sameFile(opened, target.old)) {
         close(fd);
         errno = EAGAIN; // replaced under us: try again later
         return -1;
     }
+    // Blocking from here on: a slow reader of a FIFO is waited for.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
+
+static WriteOutcome openFailed(const WriteTarget& target, int error)
+{
+    if (error == ENXIO && S_ISFIFO(target.old.st_mode)) {
+        return failedAt(WRITE_NO_READER, error);
+    }
+    return failedAt(WRITE_OPEN, error);
+}
+
+static WriteOutcome refusedAsNotRegular(mode_t fileType)
+{
+    WriteOutcome outcome = failedAt(WRITE_NOT_REGULAR, 0);
+    outcome.fileType = fileType;
+    return outcome;
+}
+
+// The path of the regular file open on fd, reached through a kernel link,
+// so that a new file can be put beside it; empty where it has no name this
+// process can reach (deleted, or outside this process's view of the tree).
+static std::string nameOfOpenFile(int fd, const struct stat& opened)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char name[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), name, sizeof name);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof name || name[0] != '/') {
+        return "";
+    }
+    std::string path(name, static_cast<size_t>(length));
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0 || !sameFile(named, opened)) {
+        return "";
+    }
+    return path;
+}
+
+// ---- The two ways of replacing a regular file
 
 // Fails first when the new bytes would pass the process's file size limit,
 // so a write in place does not cut the old file to that size.
@@ -332,20 +281,6 @@ static WriteOutcome writeInPlace(int fd, const std::string& bytes)
     return closeAfter(fd, outcome);
 }
 
-// The new file takes the old one's owner and group where this process may
-// set them, then its permission bits (set last: a change of owner can clear
-// the set-id bits).
-static bool takeOwnerAndMode(int fd, const struct stat& old)
-{
-    struct stat now;
-    if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-        if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, -1, old.st_gid) != 0) {
-            // Neither can be given away: the file is ours, with the old bits.
-        }
-    }
-    return fchmod(fd, old.st_mode & 07777) == 0;
-}
-
 // The file is complete under its name once renamed; flushing the folder makes
 // the new name itself survive a power cut. Returns 0 or an errno.
 static int flushFolder(const std::string& target)
@@ -365,7 +300,7 @@ static WriteOutcome replaceByTemporary(const std::string& target, int fd, const 
                                        const std::string& bytes, const struct stat* old)
 {
     WriteOutcome outcome;
-    if (old != nullptr && !takeOwnerAndMode(fd, *old)) {
+    if (old != nullptr && fchmod(fd, old->st_mode & 07777) != 0) {
         outcome = failedAt(WRITE_SET_PERMISSIONS, errno);
     } else if (!writeAll(fd, bytes, true)) {
         outcome = failedAt(WRITE_WRITE, errno);
@@ -391,21 +326,27 @@ static bool folderRefusesNewFiles(int error)
     return error == EACCES || error == EROFS || error == EPERM;
 }
 
-// The write of an existing regular file, by a rename where it can be and
-// in place where it must be.
-static WriteOutcome replaceRegularFile(const std::string& target, const struct stat& old,
-                                       const std::string& bytes)
+static WriteOutcome writeNewFile(const std::string& target, const std::string& bytes)
 {
-    // Only a file that could be written as it stands is replaced.
-    const int targetFd = openTarget(target, old);
-    if (targetFd < 0) {
-        return failedAt(WRITE_OPEN, errno);
+    std::string tmp;
+    const int fd = createTemporaryBeside(folderOf(target), baseOf(target), tmp);
+    if (fd < 0) {
+        return failedAt(WRITE_CREATE_TEMPORARY, errno);
     }
+    return replaceByTemporary(target, fd, tmp, bytes, nullptr);
+}
+
+// The write of an existing regular file, open for writing on targetFd
+// (which it closes), by a rename where it can be and in place where the
+// file must keep its identity.
+static WriteOutcome replaceRegularFile(const std::string& target, const struct stat& old,
+                                       int targetFd, const std::string& bytes)
+{
     if (old.st_nlink > 1) {
         return writeInPlace(targetFd, bytes); // a rename would leave the other names behind
     }
     std::string tmp;
-    const int fd = createTemporaryBeside(target, tmp);
+    const int fd = createTemporaryBeside(folderOf(target), baseOf(target), tmp);
     if (fd < 0) {
         const int error = errno;
         if (folderRefusesNewFiles(error)) {
@@ -414,46 +355,65 @@ static WriteOutcome replaceRegularFile(const std::string& target, const struct s
         close(targetFd);
         return failedAt(WRITE_CREATE_TEMPORARY, error);
     }
+    if (!takeOwnerAndAttributes(fd, targetFd, old)) {
+        // A rename would change who may use the file; in place keeps it.
+        close(fd);
+        unlink(tmp.c_str());
+        return writeInPlace(targetFd, bytes);
+    }
     close(targetFd);
     return replaceByTemporary(target, fd, tmp, bytes, &old);
 }
 
+// Devices and FIFOs take the bytes as they come, where the caller asks for it.
+static bool takesBytesDirectly(mode_t fileType, SpecialTargets special)
+{
+    return special == DEVICES_DIRECT &&
+           (S_ISCHR(fileType) || S_ISBLK(fileType) || S_ISFIFO(fileType));
+}
+
+// The write of a file that is there, decided by what it is once opened.
+static WriteOutcome writeExisting(WriteTarget& target, const std::string& bytes,
+                                  SpecialTargets special)
+{
+    const mode_t fileType = target.old.st_mode & S_IFMT;
+    if (!S_ISREG(fileType) && !takesBytesDirectly(fileType, special)) {
+        return refusedAsNotRegular(fileType);
+    }
+    struct stat opened {};
+    const int fd = openTarget(target, opened);
+    if (fd < 0) {
+        return openFailed(target, errno);
+    }
+    // Through the process's own descriptor, so a shell's ">>" still appends
+    // and nothing it holds is replaced.
+    const int stream = special == DEVICES_DIRECT ? standardStreamOn(opened) : -1;
+    if (stream >= 0) {
+        close(fd);
+        return writeDirect(stream, bytes);
+    }
+    if (!S_ISREG(fileType)) {
+        return closeAfter(fd, writeDirect(fd, bytes));
+    }
+    if (target.byKernel) {
+        target.path = nameOfOpenFile(fd, opened);
+        if (target.path.empty()) {
+            return writeInPlace(fd, bytes); // no name to put a new file beside
+        }
+    }
+    return replaceRegularFile(target.path, target.old, fd, bytes);
+}
+
 WriteOutcome writeFileSafely(const char* path, const std::string& bytes, SpecialTargets special)
 {
-    const bool devicesDirect = special == DEVICES_DIRECT;
-    if (devicesDirect && isDirectPath(path)) {
-        struct stat named;
-        if (lstat(path, &named) == 0 && S_ISLNK(named.st_mode) && linkIsProtected(path, named)) {
-            return failedAt(WRITE_FOLLOW_LINK, EACCES);
-        }
-        return writeDirect(path, bytes);
-    }
-    std::string target;
-    bool exists = false;
-    struct stat old {};
-    if (const int error = followLinks(path, target, exists, old)) {
+    WriteTarget target;
+    if (const int error = followLinks(path, target)) {
         return failedAt(WRITE_FOLLOW_LINK, error);
     }
-    if (devicesDirect && (underDevOrProc(target) || (exists && S_ISCHR(old.st_mode)))) {
-        return writeDirect(target.c_str(), bytes);
-    }
-    WriteOutcome outcome;
-    if (!exists) {
-        std::string tmp;
-        const int fd = createTemporaryBeside(target, tmp);
-        if (fd < 0) {
-            return failedAt(WRITE_CREATE_TEMPORARY, errno);
-        }
-        outcome = replaceByTemporary(target, fd, tmp, bytes, nullptr);
-    } else if (!S_ISREG(old.st_mode)) {
-        outcome = failedAt(WRITE_NOT_REGULAR, 0);
-        outcome.fileType = old.st_mode & S_IFMT;
-        return outcome;
-    } else {
-        outcome = replaceRegularFile(target, old, bytes);
-    }
-    if (outcome.failed == WRITE_DONE) {
-        removeLeftovers(target);
+    const WriteOutcome outcome =
+        target.exists ? writeExisting(target, bytes, special) : writeNewFile(target.path, bytes);
+    if (outcome.failed == WRITE_DONE && outcome.route != ROUTE_DIRECT) {
+        removeLeftovers(folderOf(target.path), baseOf(target.path));
     }
     return outcome;
 }

@@ -7,19 +7,27 @@
 //   stays where it is and takes the bytes; a dangling link gets its target
 //   created. A link is followed only where the kernel's protection of shared
 //   folders allows it: not when it lies in a sticky world-writable folder
-//   (/tmp) and is owned neither by this user nor by the folder's owner.
+//   (/tmp) and is owned neither by this user nor by the folder's owner. The
+//   links of /proc (/dev/stdout's /proc/self/fd/1) are left to the kernel.
+// - What is there is opened without blocking and without being emptied, and
+//   the write is decided by what was opened, never by its path: every
+//   regular file, under /dev/shm, behind /proc/self/cwd or standard input
+//   too, is replaced as below. The caller has the whole of the bytes before
+//   the write starts, so rewriting the file they were read from is safe.
 // - The bytes go into a hidden temporary file beside the target
-//   (".NAME.XXXXXX.tmp") with the old file's permission bits and, where this
-//   process may set them, its owner and group; it is flushed, renamed over the
-//   target, and the folder is flushed. The target holds the old bytes or the
-//   new ones, whole, whatever happens part-way.
-// - A target with other hard links, or in a folder that takes no new file
-//   while the target can be written, is rewritten in place instead, with the
-//   room reserved and the file size limit checked first (a kill part-way can
-//   leave it short).
-// - Only a regular file that could be opened for writing is written: a
-//   read-only file is refused, and so are directories, FIFOs, sockets and
-//   devices, unless devices are asked for (DEVICES_DIRECT).
+//   (".NAME.XXXXXX.tmp", NAME cut and hashed where that would pass the
+//   folder's name limit; see tempfile.h) with the old file's owner, group,
+//   extended attributes (ACLs among them) and permission bits; it is
+//   flushed, renamed over the target, and the folder is flushed. The target
+//   holds the old bytes or the new ones, whole, whatever happens part-way.
+// - A target with other hard links, in a folder that takes no new file while
+//   the target can be written, whose owner, group or attributes a new file
+//   could not take (another user's file, an attribute this user may not
+//   read), or open through /proc with no name to put a file beside, is
+//   rewritten in place instead, with the room reserved and the file size
+//   limit checked first (a kill part-way can leave it short).
+// - A read-only file is refused. Directories and sockets are refused, and so
+//   are devices and FIFOs unless asked for (DEVICES_DIRECT).
 // - Once written, the temporary files of killed writes of the same name are
 //   removed: regular files of that hidden pattern, owned by this user,
 //   untouched for more than a minute. Nothing else is removed.
@@ -33,6 +41,7 @@ enum WriteStep {
     WRITE_DONE,
     WRITE_FOLLOW_LINK,      // a link could not be read, loops, or is not to be followed
     WRITE_NOT_REGULAR,      // the target is a directory, a FIFO, a socket or a device
+    WRITE_NO_READER,        // the target is a FIFO that no process holds open for reading
     WRITE_OPEN,             // the target cannot be opened for writing (read-only, say)
     WRITE_CREATE_TEMPORARY, // no temporary file beside the target
     WRITE_SET_PERMISSIONS,  // the temporary file cannot take the old permission bits
@@ -47,10 +56,12 @@ enum WriteStep {
 // What the writer does with a target that is not a regular file.
 enum SpecialTargets {
     SPECIAL_REFUSED, // refused, whatever it is (WRITE_NOT_REGULAR)
-    // Character devices, any path under /dev or /proc, and the file behind one
-    // of the process's standard streams take the bytes directly, with no
-    // temporary file and no rename, so "/dev/stdout" writes where standard
-    // output goes; the other special files are refused.
+    // Character and block devices, a FIFO that a process reads (one that none
+    // reads is refused at once: WRITE_NO_READER), and the file of the
+    // process's standard output or error take the bytes directly, with no
+    // temporary file and no rename; the last through the process's own
+    // descriptor, so "/dev/stdout" or the name of a log after ">>" appends.
+    // Sockets and directories are still refused.
     DEVICES_DIRECT,
 };
 
@@ -58,7 +69,7 @@ enum SpecialTargets {
 enum WriteRoute {
     ROUTE_RENAMED,  // through a temporary file renamed over it
     ROUTE_IN_PLACE, // rewritten in place
-    ROUTE_DIRECT,   // written straight to a device or a stream
+    ROUTE_DIRECT,   // written straight to a device, a FIFO or a stream
 };
 
 struct WriteOutcome {

@@ -1,16 +1,21 @@
 // slow_disk: an LD_PRELOAD library for the end-to-end tests that makes the
 // disk slow, which widens the moments of a save so that a test can act
-// inside them. fsync, fdatasync and rename sleep LIFE_SLOW_DISK_MS
-// milliseconds (500 when unset) before doing their work. With
+// inside them, or makes its flushes fail. fsync, fdatasync and rename sleep
+// LIFE_SLOW_DISK_MS milliseconds (500 when unset) before doing their work. With
 // LIFE_SLOW_WRITE_MS set, a write or pwrite to a regular file takes at most
 // 64 KiB at a time and sleeps that long first, so a large file is written
 // in many steps, as a slow disk takes it; writes to anything else (the X
-// server's socket, say) are left alone.
+// server's socket, say) are left alone. With LIFE_FAILED_FLUSH set to
+// "file" or "folder", every fsync and fdatasync of a regular file or of a
+// folder fails with EIO after its pause, as a disk that loses a late write
+// (or fills up under a delayed allocation) reports it.
 // The C library's own declarations of these functions are left out: they
 // name the parameters differently. So the functions it stands in for have
 // no declaration before them, which is meant here.
 #pragma GCC diagnostic ignored "-Wmissing-declarations"
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -50,22 +55,40 @@ size_t slowWriteSize(int fd, size_t count)
     return count < slowWriteChunk ? count : slowWriteChunk;
 }
 
+// True when LIFE_FAILED_FLUSH asks the flush of fd to fail.
+bool flushFails(int fd)
+{
+    const char* kind = std::getenv("LIFE_FAILED_FLUSH");
+    struct stat st {};
+    if (kind == nullptr || fstat(fd, &st) != 0) {
+        return false;
+    }
+    return (std::strcmp(kind, "file") == 0 && S_ISREG(st.st_mode)) ||
+           (std::strcmp(kind, "folder") == 0 && S_ISDIR(st.st_mode));
+}
+
+template <typename Function> int flush(const char* name, int fd)
+{
+    sleepFor(milliseconds("LIFE_SLOW_DISK_MS", 500));
+    if (flushFails(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return next<Function>(name)(fd);
+}
+
 } // namespace
 
 extern "C" {
 
 int fsync(int fd)
 {
-    static const auto real = next<int (*)(int)>("fsync");
-    sleepFor(milliseconds("LIFE_SLOW_DISK_MS", 500));
-    return real(fd);
+    return flush<int (*)(int)>("fsync", fd);
 }
 
 int fdatasync(int fd)
 {
-    static const auto real = next<int (*)(int)>("fdatasync");
-    sleepFor(milliseconds("LIFE_SLOW_DISK_MS", 500));
-    return real(fd);
+    return flush<int (*)(int)>("fdatasync", fd);
 }
 
 int rename(const char* from, const char* to)

@@ -403,12 +403,132 @@ class OutputFiles(unittest.TestCase):
         done = convert(["--to", "rle", "glider.rle", "/dev/full"], self.cwd)
         self.assertEqual((done.returncode, done.stderr.decode()),
                          (1, "life_convert: /dev/full: cannot write: No space left on device\n"))
+        # A FIFO no process reads is refused at once, by its name or through /proc.
         os.mkfifo(self.path("pipe.rle"))
-        done = convert(["glider.rle", "pipe.rle"], self.cwd)
-        self.assertEqual((done.returncode, done.stderr.decode()),
-                         (1, "life_convert: pipe.rle: is a FIFO\n"))
+        for output in ["pipe.rle", "/proc/self/cwd/pipe.rle"]:
+            with self.subTest(output=output):
+                done = convert(["glider.rle", output], self.cwd)
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, "life_convert: %s: is a FIFO with no reader\n" % output))
         self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "log", "log.rle",
                                                         "pipe.rle"])
+
+    def test_pipes_with_a_reader_take_the_pattern(self):
+        # A named FIFO this test holds open for reading, standard output on a pipe, and a
+        # shell's >(...): each takes the pattern as it comes.
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        os.mkfifo(self.path("pipe.rle"))
+        reader = os.open(self.path("pipe.rle"), os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        done = convert(["glider.rle", "pipe.rle"], self.cwd)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(os.read(reader, 4096).decode(), CANONICAL_GLIDER)
+        script = ('set -o pipefail; "$0" --to rle glider.rle /dev/stdout | cat > piped.rle && '
+                  '"$0" --to rle glider.rle >(cat > substituted.rle) && wait $!')
+        done = subprocess.run(["bash", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
+                              timeout=30)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read("piped.rle"), CANONICAL_GLIDER)
+        self.assertEqual(self.read("substituted.rle"), CANONICAL_GLIDER)
+
+    def test_the_input_file_is_replaced_not_emptied(self):
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        # The level read from standard input and written back under its own name, and a file
+        # reached through /proc: each is a new file renamed over the old one.
+        self.write("lvl.txt", level_with(20, 0, 0))
+        before = os.stat(self.path("lvl.txt")).st_ino
+        with open(self.path("lvl.txt"), "rb") as level:
+            done = subprocess.run([CONVERT, "--to", "niveau", "--size", "30", "--at", "0,0", "-",
+                                   "lvl.txt"], cwd=self.cwd, stdin=level, capture_output=True,
+                                  timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.read("lvl.txt"), level_with(30, 0, 0))
+        self.assertNotEqual(os.stat(self.path("lvl.txt")).st_ino, before)
+        before = os.stat(self.path("lvl.txt")).st_ino
+        done = convert(["--to", "niveau", "--size", "20", "--at", "0,0", "glider.rle",
+                        "/proc/self/cwd/lvl.txt"], self.cwd)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.read("lvl.txt"), level_with(20, 0, 0))
+        self.assertNotEqual(os.stat(self.path("lvl.txt")).st_ino, before)
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "lvl.txt"])
+
+    def slow_disk_env(self, **settings):
+        slow = os.environ.get("LIFE_SLOW_DISK", "")
+        if not slow or not os.path.exists(slow):
+            self.fail("LIFE_SLOW_DISK does not name the built slow_disk library: %r" % slow)
+        env = dict(os.environ, LD_PRELOAD=slow, LIFE_SLOW_DISK_MS="0")
+        env.update(settings)
+        return env
+
+    def test_a_flush_that_fails_is_a_failed_write(self):
+        # The disk's flush fails (a preloaded library): the new file's flush fails the write
+        # before the rename, so the old file stays and no temporary file is left; in place the
+        # failure is told as well; the folder's flush, after the rename, is told and the file
+        # counts as written.
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        self.write("out.rle", "old\n")
+        self.write("first.rle", "old\n")
+        os.link(self.path("first.rle"), self.path("second.rle"))
+        failed = "cannot write: Input/output error\n"
+        cases = [("file", "out.rle", 1, failed, "old\n"),
+                 ("file", "first.rle", 1, failed, CANONICAL_GLIDER),
+                 ("folder", "out.rle", 0, "written, but cannot flush its folder: Input/output "
+                                          "error\n", CANONICAL_GLIDER)]
+        for kind, output, status, said, holds in cases:
+            with self.subTest(kind=kind, output=output):
+                done = subprocess.run([CONVERT, "glider.rle", output], cwd=self.cwd,
+                                      capture_output=True, timeout=30,
+                                      env=self.slow_disk_env(LIFE_FAILED_FLUSH=kind))
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (status, "life_convert: %s: %s" % (output, said)))
+                self.assertEqual(self.read(output), holds)
+                self.assertEqual(sorted(os.listdir(self.cwd)),
+                                 ["first.rle", "glider.rle", "out.rle", "second.rle"])
+
+    def kill_while_writing(self, output):
+        """Starts a slow write of a large level to output and kills it once its hidden
+        temporary file is there; returns that file's name."""
+        before = set(os.listdir(self.cwd))
+        p = subprocess.Popen([CONVERT, "--to", "niveau", "big.rle", output], cwd=self.cwd,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             env=self.slow_disk_env(LIFE_SLOW_WRITE_MS="200"))
+        try:
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                new = set(os.listdir(self.cwd)) - before
+                if new:
+                    return new.pop()
+                time.sleep(0.01)
+            self.fail("no temporary file appeared for %s" % output[:20])
+        finally:
+            p.kill()
+            p.wait()
+
+    def test_the_longest_names_are_written_and_their_leftovers_removed(self):
+        # A name of 255 bytes (the folder's limit) is written through a temporary file of a
+        # name cut to fit. A killed write's leftover of it is removed by the next good write
+        # once a minute old; the leftover of another long name that starts alike stays.
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        limit = os.pathconf(self.cwd, "PC_NAME_MAX")
+        name, other = "n" * (limit - 4) + ".rle", "n" * (limit - 5) + "o.rle"
+        self.write("big.rle", "x = 1024, y = 1024\n" + "o$" * 1023 + "o!\n")
+        self.write(name, "old\n")
+        leftover = self.kill_while_writing(name)
+        theirs = self.kill_while_writing(other)
+        self.assertEqual(self.read(name), "old\n")
+        for stale in (leftover, theirs):
+            self.assertTrue(stale.startswith("."), stale)
+            then = time.time() - 120
+            os.utime(self.path(stale), (then, then))
+        done = convert(["glider.rle", name], self.cwd)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read(name), CANONICAL_GLIDER)
+        self.assertEqual(sorted(os.listdir(self.cwd)), sorted(["big.rle", "glider.rle", name,
+                                                               theirs]))
 
     def test_a_file_size_limit_is_an_error_line_with_the_default_signal(self):
         # The child keeps SIGXFSZ's default, which would end the program part-way.

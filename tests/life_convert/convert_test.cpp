@@ -271,8 +271,9 @@ class RunConvert : public ::testing::Test {
         return names;
     }
 
-    // Runs life_convert with words, names of files given as "@name" put in the folder.
-    int run(std::vector<std::string> words)
+    // Runs life_convert with words, names of files given as "@name" put in the folder;
+    // standard output goes to a temporary file read back, or to stdoutFile where given.
+    int run(std::vector<std::string> words, std::FILE* stdoutFile = nullptr)
     {
         std::vector<std::string> full = {"life_convert"};
         for (std::string& word : words) {
@@ -283,12 +284,14 @@ class RunConvert : public ::testing::Test {
         for (const std::string& word : full) {
             argv.push_back(word.c_str());
         }
-        std::FILE* out = std::tmpfile();
+        std::FILE* out = stdoutFile != nullptr ? stdoutFile : std::tmpfile();
         std::FILE* err = std::tmpfile();
         const int status = runConvert(static_cast<int>(argv.size()), argv.data(), out, err);
-        stdoutText = contents(out);
+        stdoutText = stdoutFile != nullptr ? "" : contents(out);
         stderrText = contents(err);
-        std::fclose(out);
+        if (stdoutFile == nullptr) {
+            std::fclose(out);
+        }
         std::fclose(err);
         return status;
     }
@@ -502,13 +505,30 @@ TEST_F(RunConvert, AnOutputThatCannotBeWrittenLeavesNothing)
     rmdir((folder + "out.rle").c_str());
     ASSERT_EQ(mkfifo((folder + "pipe.rle").c_str(), 0644), 0);
     EXPECT_EQ(run({"@glider.rle", "@pipe.rle"}), 1);
-    EXPECT_EQ(stderrText, "life_convert: " + folder + "pipe.rle: is a FIFO\n");
+    EXPECT_EQ(stderrText, "life_convert: " + folder + "pipe.rle: is a FIFO with no reader\n");
     unlink((folder + "pipe.rle").c_str());
     EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
     // A device is written to directly: there is no file to replace.
     EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/null"}), 0) << stderrText;
     EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/full"}), 1);
     EXPECT_EQ(stderrText, "life_convert: /dev/full: cannot write: No space left on device\n");
+}
+
+// Standard output that cannot take the pattern fails the run, with no OUTPUT or with -: the
+// pattern fits in the stream's buffer, so only its flush tells.
+TEST_F(RunConvert, AFullStandardOutputIsAnError)
+{
+    write("glider.rle", gliderRle);
+    const std::vector<std::string> cases[] = {{"@glider.rle"}, {"@glider.rle", "-"}};
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words.back());
+        std::FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(run(words, full), 1);
+        std::fclose(full);
+        EXPECT_EQ(stderrText,
+                  "life_convert: standard output: cannot write: No space left on device\n");
+    }
 }
 
 // Names and values from the command line reach the terminal as printable

@@ -6,14 +6,30 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace {
 
 const std::string oldBytes = "old\n";
 const std::string newBytes = "the new text\n";
 const std::string longBytes(6000, 'o'); // longer than both, and than a page
+// The longest name a folder takes on the usual file systems.
+const std::string longestName(NAME_MAX, 'n');
+void bindSocketAt(const char* name)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        std::perror(name);
+    }
+    close(fd);
+}
 
 std::string stepName(WriteStep step)
 {
@@ -23,6 +39,7 @@ std::string stepName(WriteStep step)
     } names[] = {
         {WRITE_FOLLOW_LINK, "follow link"},
         {WRITE_NOT_REGULAR, "not regular"},
+        {WRITE_NO_READER, "no reader"},
         {WRITE_OPEN, "open"},
         {WRITE_CREATE_TEMPORARY, "create temporary"},
         {WRITE_SET_PERMISSIONS, "set permissions"},
@@ -95,6 +112,70 @@ INSTANTIATE_TEST_SUITE_P(
                        .listing = {"map.txt"},
                        .needsRoot = true,
                        .mask = 077},
+        // Every name the folder takes can be written: the temporary name is
+        // cut to the folder's limit.
+        WriteSituation{.name = "LongestNameIsRenamedIntoPlace",
+                       .prepare = [] { put(longestName.c_str(), oldBytes, 0644); },
+                       .path = longestName.c_str(),
+                       .report = "renamed\n",
+                       .files = {{longestName.c_str(), Holds::NewBytes, 0644}},
+                       .listing = {longestName}},
+        WriteSituation{.name = "AttributesAndAclAreKept",
+                       .prepare =
+                           [] {
+                               put("map.txt", oldBytes, 0644);
+                               setAttribute("map.txt", "user.note", "keep");
+                               setAttribute("map.txt", "system.posix_acl_access",
+                                            aclGiving(nobody, 4));
+                           },
+                       .report = "renamed\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .attributes = {{"map.txt",
+                                       {{"system.posix_acl_access", aclGiving(nobody, 4)},
+                                        {"user.note", "keep"}}}}},
+        // The new file would take the folder's default ACL: the old one had
+        // none, and the new one has none either.
+        WriteSituation{.name = "FolderDefaultAclIsNotAdded",
+                       .prepare =
+                           [] {
+                               put("map.txt", oldBytes, 0644);
+                               setAttribute(".", "system.posix_acl_default", aclGiving(nobody, 6));
+                           },
+                       .report = "renamed\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .attributes = {{"map.txt", {}}}},
+        // Where the new file could not take the old one's owner or
+        // attributes, the file is rewritten in place and keeps them.
+        WriteSituation{.name = "AnotherUsersFileIsWrittenInPlace",
+                       .prepare =
+                           [] {
+                               chmod(".", 0777);
+                               put("map.txt", oldBytes, 0666);
+                               chown("map.txt", daemonUser, daemonUser);
+                           },
+                       .report = "in place\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0666, static_cast<int>(daemonUser)}},
+                       .listing = {"map.txt"},
+                       .unprivileged = true,
+                       .needsRoot = true},
+        // A write-only file: its owner may not read its user attributes, so
+        // cannot copy them.
+        WriteSituation{.name = "AttributeThatCannotBeReadIsKeptInPlace",
+                       .prepare =
+                           [] {
+                               put("map.txt", oldBytes, 0644);
+                               setAttribute("map.txt", "user.note", "keep");
+                               chown("map.txt", nobody, nobody);
+                               chmod("map.txt", 0200);
+                           },
+                       .report = "in place\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0200, static_cast<int>(nobody)}},
+                       .listing = {"map.txt"},
+                       .attributes = {{"map.txt", {{"user.note", "keep"}}}},
+                       .unprivileged = true,
+                       .needsRoot = true},
         WriteSituation{.name = "DanglingLinkGetsItsTargetAndStaysALink",
                        .prepare = [] { symlink("made.txt", "map.txt"); },
                        .report = "renamed\n",
@@ -239,12 +320,70 @@ INSTANTIATE_TEST_SUITE_P(
                        .written = false,
                        .report = "write: No space left on device\n",
                        .special = DEVICES_DIRECT},
-        WriteSituation{.name = "FifoIsRefusedEvenWithDevices",
+        // A FIFO is opened without waiting: with no reader it is refused at
+        // once, by its name or reached through /proc.
+        WriteSituation{.name = "FifoWithNoReaderIsRefusedAtOnce",
+                       .prepare = [] { mkfifo("map.txt", 0644); },
+                       .written = false,
+                       .report = "no reader: No such device or address\n",
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT},
+        WriteSituation{.name = "FifoWithNoReaderThroughProcIsRefusedAtOnce",
+                       .prepare = [] { mkfifo("map.txt", 0644); },
+                       .path = "/proc/self/cwd/map.txt",
+                       .written = false,
+                       .report = "no reader: No such device or address\n",
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT},
+        WriteSituation{.name = "FifoIsRefusedByDefault",
                        .prepare = [] { mkfifo("map.txt", 0644); },
                        .written = false,
                        .report = "not regular: a FIFO\n",
+                       .listing = {"map.txt"}},
+        WriteSituation{.name = "SocketIsRefused",
+                       .prepare = [] { bindSocketAt("map.txt"); },
+                       .written = false,
+                       .report = "not regular: a socket\n",
                        .listing = {"map.txt"},
                        .special = DEVICES_DIRECT},
+        // A regular file is replaced with care wherever it lies, whatever
+        // the path says.
+        WriteSituation{.name = "RegularFileThroughProcIsRenamed",
+                       .prepare = [] { put("map.txt", oldBytes, 0644); },
+                       .path = "/proc/self/cwd/map.txt",
+                       .report = "renamed\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT},
+        WriteSituation{.name = "RegularFileOnAPathUnderDevIsRenamed",
+                       .prepare = [] { put("map.txt", oldBytes, 0644); },
+                       .path = "/dev/../proc/self/cwd/map.txt",
+                       .report = "renamed\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT},
+        // The file the input came from is replaced, not emptied first: a
+        // full disk keeps the old bytes.
+        WriteSituation{.name = "FileBehindStandardInputIsRenamed",
+                       .prepare = [] { put("map.txt", oldBytes, 0644); },
+                       .report = "renamed\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT,
+                       .stdinFrom = "map.txt"},
+        WriteSituation{.name = "FullDiskBehindStandardInputKeepsTheOldFile",
+                       .prepare =
+                           [] {
+                               put("map.txt", oldBytes, 0644);
+                               fillDisk(1);
+                           },
+                       .written = false,
+                       .report = "write: No space left on device\n",
+                       .files = {{"map.txt", Holds::OldBytes, 0644}},
+                       .listing = {"filler", "map.txt"},
+                       .diskBytes = smallDiskBytes,
+                       .special = DEVICES_DIRECT,
+                       .stdinFrom = "map.txt"},
         WriteSituation{.name = "DirectoryIsRefused",
                        .prepare = [] { mkdir("map.txt", 0755); },
                        .written = false,
@@ -303,5 +442,40 @@ INSTANTIATE_TEST_SUITE_P(
                                    "out.rle.tmp.12.34", "out.rle.tmpAb12Cd"},
                        .special = DEVICES_DIRECT}),
     situationName);
+
+// A FIFO or a pipe that a process reads takes the bytes directly, reached by
+// its name or through /proc (as /dev/stdout and a shell's >(...) reach a
+// pipe). The FIFO's no-reader cases are rows of the table above.
+TEST(SafeWritePipes, APipeWithAReaderTakesTheBytes)
+{
+    std::string folder = testing::TempDir() + "write_pipe.XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int fifoReader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const auto throughProc = [](int fd) { return "/proc/self/fd/" + std::to_string(fd); };
+    const struct {
+        std::string path;
+        int reader;
+    } cases[] = {
+        {fifo, fifoReader},
+        {throughProc(fifoReader), fifoReader},
+        {throughProc(pipeEnds[1]), pipeEnds[0]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const WriteOutcome outcome = writeFileSafely(c.path.c_str(), newBytes, DEVICES_DIRECT);
+        EXPECT_EQ(describe(outcome), "direct\n");
+        char got[64] = {};
+        EXPECT_EQ(read(c.reader, got, sizeof got), static_cast<ssize_t>(newBytes.size()));
+        EXPECT_EQ(std::string(got), newBytes);
+    }
+    for (const int fd : {fifoReader, pipeEnds[0], pipeEnds[1]}) {
+        close(fd);
+    }
+    removeTree(folder);
+}
 
 } // namespace

@@ -1,8 +1,10 @@
 // Test helpers: a folder in one of the situations a user's folder can be in
-// (links, hard links, read-only folders and files, other owners, a full or
-// read-only disk, a file size limit, leftovers of killed writes), one write
-// there in a child process, and what the folder must hold afterwards. The
-// careful writer's own tests and torus_life's map save share them.
+// (links, hard links, read-only folders and files, other owners, extended
+// attributes and ACLs, FIFOs and sockets, a full or read-only disk, a file
+// size limit, leftovers of killed writes), one write there in a child
+// process (its standard input or output on a file of the folder where a
+// case asks), and what the folder must hold afterwards. The careful
+// writer's own tests and torus_life's map save share them.
 #pragma once
 
 #include "safewrite.h"
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <map>
 #include <sched.h>
 #include <sstream>
 #include <string>
@@ -27,12 +30,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 const uid_t nobody = 65534;
 const int pageBytes = 4096;
-const size_t smallDiskBytes = 65536; // sixteen pages
+const size_t smallDiskBytes = 65536;   // sixteen pages
+const uid_t daemonUser = 1;            // a user other than root, nobody and the test's
+const unsigned childLimitSeconds = 30; // a write takes milliseconds
 
 inline std::string readFile(const std::string& path)
 {
@@ -75,6 +81,56 @@ inline void fillDisk(int pagesLeft)
     close(fd);
 }
 
+// Every extended attribute of the file at path (its link followed), by name.
+inline std::map<std::string, std::string> attributesOf(const char* path)
+{
+    std::map<std::string, std::string> found;
+    char names[4096];
+    const ssize_t size = listxattr(path, names, sizeof names);
+    for (ssize_t start = 0; start < size;) {
+        const std::string name = names + start;
+        char value[4096];
+        const ssize_t length = getxattr(path, name.c_str(), value, sizeof value);
+        found[name] = std::string(value, length > 0 ? static_cast<size_t>(length) : 0);
+        start += static_cast<ssize_t>(name.size()) + 1;
+    }
+    return found;
+}
+
+// A POSIX ACL as the kernel keeps it in system.posix_acl_access or
+// system.posix_acl_default: rw for the owner, r for the group and the
+// others, and namedPermissions (4 read, 2 write) for the user named.
+inline std::string aclGiving(uid_t named, unsigned namedPermissions)
+{
+    const auto little = [](unsigned value, int bytes) {
+        std::string text;
+        for (int i = 0; i < bytes; i++) {
+            text += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+        return text;
+    };
+    const unsigned anyone = 0xffffffffu;
+    const struct {
+        unsigned tag, permissions, id;
+    } entries[] = {{0x01, 6, anyone}, // the owner
+                   {0x02, namedPermissions, named},
+                   {0x04, 4, anyone},                    // the group
+                   {0x10, namedPermissions | 4, anyone}, // the mask
+                   {0x20, 4, anyone}};                   // the others
+    std::string acl = little(2, 4);                      // the format's version
+    for (const auto& entry : entries) {
+        acl += little(entry.tag, 2) + little(entry.permissions, 2) + little(entry.id, 4);
+    }
+    return acl;
+}
+
+inline void setAttribute(const char* path, const char* name, const std::string& value)
+{
+    if (setxattr(path, name, value.data(), value.size(), 0) != 0) {
+        std::perror(name);
+    }
+}
+
 // Makes "shared" a folder such as /tmp (sticky, anyone may write in it),
 // with "notes.txt" beside it holding oldBytes and "shared/map.txt" a link to
 // it owned by linkOwner; the folder belongs to folderOwner.
@@ -115,16 +171,23 @@ inline std::vector<std::string> listTree(const std::string& folder, const std::s
     return names;
 }
 
+// Gives the folder and what root made in it to user; what a situation gave
+// to another user stays theirs.
 inline void giveTreeTo(const std::string& folder, uid_t user)
 {
     lchown(folder.c_str(), user, user);
     for (const std::string& name : listTree(folder)) {
-        lchown((std::filesystem::path(folder) / name).c_str(), user, user);
+        const std::string inside = (std::filesystem::path(folder) / name).string();
+        struct stat st;
+        if (lstat(inside.c_str(), &st) == 0 && st.st_uid == 0) {
+            lchown(inside.c_str(), user, user);
+        }
     }
 }
 
-// Removes folder and everything in it, read-only sub-folders included.
-inline void removeTree(const std::string& folder)
+// Gives the owner back every right on the folder and its sub-folders, so the
+// test can list and remove what a situation made unreadable (a 0333 folder).
+inline void restoreModes(const std::string& folder)
 {
     std::error_code ignored;
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
@@ -136,6 +199,13 @@ inline void removeTree(const std::string& folder)
                                          std::filesystem::perm_options::add, ignored);
         }
     }
+}
+
+// Removes folder and everything in it, read-only sub-folders included.
+inline void removeTree(const std::string& folder)
+{
+    restoreModes(folder);
+    std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
 
@@ -148,6 +218,12 @@ struct FileCheck {
     Holds holds;
     mode_t mode;    // permission bits
     int owner = -1; // uid and gid, or -1 for not checked
+};
+
+// The extended attributes a file holds afterwards, all of them, by name.
+struct AttributeCheck {
+    const char* path;
+    std::map<std::string, std::string> attributes;
 };
 
 struct LinkCheck {
@@ -165,9 +241,12 @@ struct WriteSituation {
     std::vector<FileCheck> files = {};
     std::vector<LinkCheck> links = {};
     std::vector<std::string> listing = {}; // every name under the folder afterwards
+    std::vector<AttributeCheck> attributes = {};
     // Run as nobody where root would write whatever the permissions say.
     bool unprivileged = false;
-    bool needsRoot = false; // it gives files to another user
+    // It gives files to another user (one that the test, as that user, could
+    // not read back).
+    bool needsRoot = false;
     mode_t mask = 022;
     rlim_t sizeLimit = RLIM_INFINITY; // fails writes past it, as a full disk would
     // Above 0: the folder is a file system of its own of this many bytes (a
@@ -177,6 +256,7 @@ struct WriteSituation {
     SpecialTargets special = SPECIAL_REFUSED; // the writer's own cases only
     // Standard output of the write goes to this file, opened to append.
     const char* stdoutAppendsTo = nullptr;
+    const char* stdinFrom = nullptr; // standard input of the write reads this file
 };
 
 inline void PrintTo(const WriteSituation& situation, std::ostream* os)
@@ -245,6 +325,11 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
             GTEST_SKIP() << "no small file system of our own to fill (needs root)";
         }
         c.prepare();
+        for (const AttributeCheck& a : c.attributes) {
+            if (getxattr(a.path, "user.probe", nullptr, 0) < 0 && errno == ENOTSUP) {
+                GTEST_SKIP() << "the file system here keeps no extended attributes";
+            }
+        }
         if (c.readOnlyMount) {
             ASSERT_EQ(mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
         }
@@ -271,6 +356,12 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
                 (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
                 _exit(3);
             }
+            if (c.stdinFrom != nullptr) {
+                const int in = open(c.stdinFrom, O_RDONLY);
+                if (in < 0 || dup2(in, 0) != 0) {
+                    _exit(6);
+                }
+            }
             if (c.stdoutAppendsTo != nullptr) {
                 const int log = open(c.stdoutAppendsTo, O_WRONLY | O_APPEND);
                 if (log < 0 || dup2(log, 1) != 1) {
@@ -278,6 +369,9 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
                 }
             }
             umask(c.mask);
+            // A write that would wait for ever (on a FIFO no one reads) ends
+            // the child, and fails the case, instead of hanging the suite.
+            alarm(childLimitSeconds);
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{c.sizeLimit, RLIM_INFINITY};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
@@ -329,6 +423,10 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
                 EXPECT_EQ(st.st_gid, static_cast<gid_t>(f.owner));
             }
         }
+        for (const AttributeCheck& a : c.attributes) {
+            SCOPED_TRACE(a.path);
+            EXPECT_EQ(attributesOf(a.path), a.attributes);
+        }
         for (const LinkCheck& l : c.links) {
             SCOPED_TRACE(l.path);
             char target[4096];
@@ -336,6 +434,8 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
             ASSERT_GT(length, 0) << "no longer a symbolic link";
             EXPECT_EQ(std::string(target, static_cast<size_t>(length)), linkTarget(l.pointsTo));
         }
+        // The folder may be one its owner cannot read (0333): opened up to be listed.
+        restoreModes(dir);
         EXPECT_EQ(listTree(dir), c.listing) << "a temporary file left, or a file removed";
     }
 };

@@ -348,6 +348,32 @@ INSTANTIATE_TEST_SUITE_P(
                        .files = {{"map.txt", Holds::NewBytes, 0640, static_cast<int>(nobody)}},
                        .listing = {"map.txt"},
                        .needsRoot = true},
+        // The map keeps its extended attributes and its ACL; where a new
+        // file could not take the owner, it is saved in place.
+        WriteSituation{.name = "AttributesAndAclAreKept",
+                       .prepare =
+                           [] {
+                               put("map.txt", oldMap, 0644);
+                               setAttribute("map.txt", "user.note", "keep");
+                               setAttribute("map.txt", "system.posix_acl_access",
+                                            aclGiving(nobody, 4));
+                           },
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .attributes = {{"map.txt",
+                                       {{"system.posix_acl_access", aclGiving(nobody, 4)},
+                                        {"user.note", "keep"}}}}},
+        WriteSituation{.name = "AnotherUsersMapIsSavedInPlace",
+                       .prepare =
+                           [] {
+                               chmod(".", 0777);
+                               put("map.txt", oldMap, 0666);
+                               chown("map.txt", daemonUser, daemonUser);
+                           },
+                       .files = {{"map.txt", Holds::NewBytes, 0666, static_cast<int>(daemonUser)}},
+                       .listing = {"map.txt"},
+                       .unprivileged = true,
+                       .needsRoot = true},
         WriteSituation{.name = "ReadOnlyFolderWithAWritableMap",
                        .prepare =
                            [] {
