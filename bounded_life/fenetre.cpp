@@ -3,6 +3,7 @@
 // the window's size; only the squares the window can show are filled.
 #include "fenetre.h"
 
+#include "etape.h"
 #include "monde.h"
 #include "niveau.h"
 

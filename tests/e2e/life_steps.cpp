@@ -4,6 +4,7 @@
 // torus: INPUT is a map (or any pattern naming a world), run on torus_life's
 // grid with its step, written as torus_life saves it. bounded: run on
 // bounded_life's world with its step, written as a level.
+#include "etape.h"
 #include "map.h"
 #include "monde.h"
 #include "patternfile.h"
