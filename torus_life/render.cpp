@@ -3,12 +3,12 @@
 // drawn through the texture that board_texture keeps.
 #include "render.h"
 
+#include "board_geometry.h"
 #include "board_texture.h"
 #include "gest_event.h"
 #include "map.h"
 #include "opening.h"
 #include "screen.h"
-#include "utility.h"
 
 #include <SDL_image.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// utility: neighbour count, generation step and board geometry of the torus.
+// utility: neighbour count and generation step of the torus.
 #include "utility.h"
 
 #include "map.h"
@@ -132,32 +132,4 @@ void updateMap(int** grid)
     } else {
         stepGridBaseline(grid, n, scratch);
     }
-}
-
-int cellSide(int screenH, int n)
-{
-    return screenH / n;
-}
-
-int boardWidth(int screenH, int n)
-{
-    return cellSide(screenH, n) * n;
-}
-
-int boardLeft(int screenW, int screenH, int n)
-{
-    return screenW / 2 - boardWidth(screenH, n) / 2;
-}
-
-bool pickCell(int screenW, int screenH, int n, int x, int y, int* row, int* col)
-{
-    const int side = cellSide(screenH, n);
-    const int width = boardWidth(screenH, n);
-    const int left = boardLeft(screenW, screenH, n);
-    if (x < left || x >= left + width || y < 0 || y >= width) {
-        return false;
-    }
-    *col = (x - left) / side;
-    *row = y / side;
-    return true;
 }

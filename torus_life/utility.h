@@ -1,6 +1,5 @@
-// utility: the rules of the torus world (neighbour count and generation
-// step) and the board geometry shared by the drawing and the mouse picking.
-// Nothing here touches SDL.
+// utility: the rules of the torus world: the neighbour count and the
+// generation step. Nothing here touches SDL.
 #pragma once
 
 // Birth and survival tables, indexed by a live-neighbour count 0..8 (B3/S23):
@@ -33,13 +32,3 @@ extern bool stepUsesAvx2;
 // live[c] becomes 1 where row[c] holds exactly 1 and 0 elsewhere, for c from
 // 0 to n-1: a grid row as the board drawing copies it, built like the step.
 void liveCellsOfRow(const int* row, unsigned char* live, int n);
-
-// Board geometry on a screenW x screenH display with n cells per side (n >= 1).
-// The board is square, at the top of the screen, centred horizontally.
-int cellSide(int screenH, int n);               // H / n
-int boardWidth(int screenH, int n);             // cellSide * n, never more than H
-int boardLeft(int screenW, int screenH, int n); // W/2 - boardWidth/2
-
-// Finds the cell under pixel (x, y). Returns false when the pixel lies beside
-// the board or in the strip below it; otherwise sets row and col.
-bool pickCell(int screenW, int screenH, int n, int x, int y, int* row, int* col);

@@ -2,8 +2,8 @@
 // the screens players have: on every side from 1 to H the legend's box, once the background
 // is stretched to the screen, touches neither the left column nor the board, and its letters
 // stay large enough to read. The shipped images' sizes come from their PNG headers.
+#include "board_geometry.h"
 #include "legend.h"
-#include "utility.h"
 
 #include <gtest/gtest.h>
 

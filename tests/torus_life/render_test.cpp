@@ -1,10 +1,10 @@
 // render_test: the menu and game screens drawn into a software renderer over
 // a surface and checked pixel by pixel, and the board drawing compared with
 // one filled square per live cell on the software and OpenGL renderers.
+#include "board_geometry.h"
 #include "map.h"
 #include "render.h"
 #include "test_support.h"
-#include "utility.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
