@@ -2,10 +2,7 @@
 // generation step. Nothing here touches SDL.
 #pragma once
 
-// Birth and survival tables, indexed by a live-neighbour count 0..8 (B3/S23):
-// a non-zero entry is yes. updateMap decides every cell from them.
-extern const int bornRule[9];
-extern const int surviveRule[9];
+#include "rule_tables.h"
 
 // Live neighbours (cells holding exactly 1) of map[row][col], wrapping at all
 // four edges. The eight offsets count one by one, so on sides 1 and 2 one
@@ -18,13 +15,10 @@ int survivingNeighbors(int row, int col);
 // message and status 1.
 void updateMap(int** grid);
 
-// Whether the processor runs AVX2 instructions. updateMap has two builds of
-// its inner loops that give the same grid: one for every x86-64 processor and
-// one for AVX2.
-bool stepAvx2Available();
 // True when updateMap runs its AVX2 loops (on sides of 32 and more; sides
 // from 16 take the baseline ones, smaller boards are stepped cell by cell);
-// starts as stepAvx2Available().
+// starts as stepAvx2Available() (step_kernel.h): the two builds of the loops
+// give the same grid.
 // Tests set it to false to run the baseline loops, and must set it to true
 // only where stepAvx2Available(). Written before the event thread starts.
 extern bool stepUsesAvx2;

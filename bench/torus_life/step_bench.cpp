@@ -9,6 +9,7 @@
 // moment, however its speed moves. avx2:1 runs the step's AVX2 loops,
 // avx2:0 its baseline ones; both are held against the same floor.
 #include "map.h"
+#include "step_kernel.h"
 #include "utility.h"
 
 #include <benchmark/benchmark.h>

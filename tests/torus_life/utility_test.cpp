@@ -1,4 +1,5 @@
 // Neighbour count and generation step of the torus.
+#include "step_kernel.h"
 #include "utility.h"
 
 #include "grid_picture.h"
