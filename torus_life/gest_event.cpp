@@ -6,6 +6,7 @@
 #include "map.h"
 #include "opening.h"
 #include "render.h"
+#include "utility.h"
 
 #include <cstdio>
 

@@ -37,12 +37,11 @@ void initMapWithCells(const std::vector<Cell>& cells, int top, int left);
 
 // The writes of the grid the event thread makes, each whole under mapMutex
 // and marked as a change, so the board drawing never sees one part-way and
-// never misses one. createMap: initMap; createMapWithCells:
-// initMapWithCells; stepMap: updateMap on map; toggleMapCell: the cell at
-// row, col becomes 1 if it holds 0, else 0.
+// never misses one; the step, stepMap, is utility's. createMap: initMap;
+// createMapWithCells: initMapWithCells; toggleMapCell: the cell at row, col
+// becomes 1 if it holds 0, else 0.
 void createMap();
 void createMapWithCells(const std::vector<Cell>& cells, int top, int left);
-void stepMap();
 void toggleMapCell(int row, int col);
 
 // Counts the changes of the grid, so the board drawing can tell a grid it

@@ -6,6 +6,8 @@
 #include "map.h"
 #include "step_kernel.h"
 
+#include <mutex>
+
 int survivingNeighbors(int row, int col)
 {
     const int n = MAPSIZE.load();
@@ -65,6 +67,13 @@ void updateMap(int** grid)
         failOutOfMemory("the scratch grid");
     }
     stepGridOn(stepPath(n), grid, n);
+}
+
+void stepMap()
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    updateMap(map);
+    markMapChanged();
 }
 
 void liveCellsOfRow(const int* row, unsigned char* live, int n)

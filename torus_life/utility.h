@@ -1,5 +1,5 @@
 // utility: the rules of the torus world: the neighbour count and the
-// generation step. Nothing here touches SDL.
+// generation step, as one write of the grid. Nothing here touches SDL.
 #pragma once
 
 #include "rule_tables.h"
@@ -14,6 +14,11 @@ int survivingNeighbors(int row, int col);
 // mapMutex. Out of memory for the scratch grid ends the process with a
 // message and status 1.
 void updateMap(int** grid);
+
+// The step as the event thread makes it on Right: updateMap on map, whole
+// under mapMutex and marked as a change of the grid (map.h), so the board
+// drawing never sees it part-way and never misses it.
+void stepMap();
 
 // True when updateMap runs its AVX2 loops (on sides of 32 and more; sides
 // from 16 take the baseline ones, smaller boards are stepped cell by cell);

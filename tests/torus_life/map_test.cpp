@@ -2,6 +2,7 @@
 #include "map.h"
 
 #include "grid_picture.h"
+#include "utility.h"
 #include "write_situations.h"
 
 #include <gtest/gtest.h>
