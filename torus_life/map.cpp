@@ -29,7 +29,7 @@ void failOutOfMemory(const char* what)
     std::_Exit(1);
 }
 
-static void releaseMap()
+void releaseMap()
 {
     if (map == nullptr) {
         return;

@@ -21,14 +21,10 @@ std::string writeNiveau(const Pattern& pattern, const Square& square);
 
 static int runTorus(const Pattern& pattern, int generations, const char* output)
 {
-    const std::lock_guard<std::mutex> lock(mapMutex);
     MAPSIZE = pattern.world.side;
-    initMap();
-    for (const Cell& cell : pattern.cells) {
-        map[cell.row + pattern.world.top][cell.column + pattern.world.left] = 1;
-    }
+    createMapWithCells(pattern.cells, pattern.world.top, pattern.world.left);
     for (int g = 0; g < generations; ++g) {
-        updateMap(map);
+        stepMap();
     }
     return writeMap(output) ? 0 : 1;
 }

@@ -62,7 +62,7 @@ TEST_F(MapFile, InitMapMakesAnAllDeadGridOfTheCurrentSide)
 {
     MAPSIZE.store(5);
     initMap();
-    map[2][3] = 1;
+    toggleMapCell(2, 3);
     MAPSIZE.store(3);
     initMap();
     EXPECT_EQ(currentPicture(), (Picture{"...", "...", "..."}));

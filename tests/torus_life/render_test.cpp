@@ -2,6 +2,7 @@
 // a surface and checked pixel by pixel, and the board drawing compared with
 // one filled square per live cell on the software and OpenGL renderers.
 #include "board_geometry.h"
+#include "grid_picture.h"
 #include "map.h"
 #include "render.h"
 #include "test_support.h"
@@ -40,7 +41,8 @@ std::string hex(Uint32 v)
 }
 
 // Points the render module's globals at a software renderer over a W x H
-// surface, with no images, no font and no grid, and puts them back after.
+// surface, with no images, no font and no grid, and puts them back after
+// (the grid a test made is released).
 class Render : public ::testing::Test {
   protected:
     void SetUp() override
@@ -50,10 +52,9 @@ class Render : public ::testing::Test {
         savedTextures = {titleTexture, playButtonTexture, columnTexture, backgroundTexture};
         savedFont = RobotoFont;
         savedSize = MAPSIZE.load();
-        savedMap = map;
         titleTexture = playButtonTexture = columnTexture = backgroundTexture = nullptr;
         RobotoFont = nullptr;
-        map = nullptr;
+        releaseMap();
     }
 
     void TearDown() override
@@ -66,8 +67,8 @@ class Render : public ::testing::Test {
         columnTexture = savedTextures[2];
         backgroundTexture = savedTextures[3];
         RobotoFont = savedFont;
+        releaseMap();
         MAPSIZE.store(savedSize);
-        map = savedMap;
     }
 
     // Releases the test's images, the renderer (and with it the board
@@ -146,23 +147,13 @@ class Render : public ::testing::Test {
         return pixels[static_cast<size_t>(y) * ScreenDimension.w + x];
     }
 
-    // A dead n x n grid as map; cells set with cell(). A new grid counts as
-    // changed, so cells set before its first frame need no markMapChanged;
-    // cells changed between frames do.
-    void grid(int n)
+    // A new n x n grid, live at the given cells, made by the grid's own
+    // writer as the program makes one; cells change between frames through
+    // toggleMapCell, so every change is drawn as the program's are.
+    static void grid(int n, const std::vector<Cell>& live = {})
     {
         MAPSIZE.store(n);
-        cells.assign(n, std::vector<int>(n, 0));
-        rows.clear();
-        for (auto& row : cells) {
-            rows.push_back(row.data());
-        }
-        map = rows.data();
-        markMapChanged();
-    }
-    int& cell(int row, int col)
-    {
-        return cells[row][col];
+        createMapWithCells(live, 0, 0);
     }
 
     struct Probe {
@@ -181,8 +172,6 @@ class Render : public ::testing::Test {
     SDL_Surface* target = nullptr;
     SDL_Window* window = nullptr; // only the OpenGL comparison opens one
     std::vector<SDL_Texture*> made;
-    std::vector<std::vector<int>> cells;
-    std::vector<int*> rows;
 
   private:
     SDL_Renderer* savedRenderer = nullptr;
@@ -190,7 +179,6 @@ class Render : public ::testing::Test {
     std::vector<SDL_Texture*> savedTextures;
     TTF_Font* savedFont = nullptr;
     int savedSize = 0;
-    int** savedMap = nullptr;
 };
 
 // ---- board ------------------------------------------------------------------
@@ -232,17 +220,22 @@ TEST_F(DrawMapBoard, LiveCellsAreBlackSquaresOnAnUntouchedBackground)
     screen(800, 600);
     for (const BoardCase& c : cases) {
         SCOPED_TRACE(c.name);
-        grid(c.n);
+        std::vector<Cell> live;
         for (int i = 0; i < c.n; ++i) {
             for (int j = 0; j < c.n; ++j) {
-                cell(i, j) = c.live.empty() ? 1 : 0;
+                if (c.live.empty()) {
+                    live.push_back(cellAt(i, j));
+                }
             }
         }
         for (const auto& rc : c.live) {
-            cell(rc.first, rc.second) = 1;
+            live.push_back(cellAt(rc.first, rc.second));
         }
+        grid(c.n, live);
+        // No writer makes a 2: it is set by hand in the new grid, whose
+        // creation is the change its first frame draws.
         for (const auto& rc : c.other) {
-            cell(rc.first, rc.second) = 2;
+            map[rc.first][rc.second] = 2;
         }
         paint(backdrop);
         drawMap();
@@ -276,10 +269,7 @@ TEST_F(DrawMapBoard, EachFrameShowsTheGridAsItIsThen)
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
         for (const auto& rc : f.toggles) {
-            cell(rc.first, rc.second) = 1 - cell(rc.first, rc.second);
-        }
-        if (!f.toggles.empty()) {
-            markMapChanged(); // the still frames draw from the texture alone
+            toggleMapCell(rc.first, rc.second);
         }
         paint(backdrop);
         drawMap();
@@ -309,8 +299,7 @@ TEST_F(DrawMapBoard, EachNewRendererDrawsWithATextureOfItsOwn)
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         screen(800, 600);
-        grid(20);
-        cell(0, round) = 1; // x 100 + 30 * round
+        grid(20, {cellAt(0, round)}); // x 100 + 30 * round
         paint(backdrop);
         SDL_ClearError();
         drawMap();
@@ -335,8 +324,7 @@ TEST_F(DrawMapBoard, AnUnchangedGridIsDrawnOnEveryNewScreen)
     };
     const Screen screens[] = {
         {800, 600, 100, 130, 30}, {800, 600, 100, 130, 30}, {640, 400, 120, 140, 20}};
-    grid(20);
-    cell(1, 0) = 1;
+    grid(20, {cellAt(1, 0)});
     for (const Screen& sc : screens) {
         SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h));
         screen(sc.w, sc.h);
@@ -462,7 +450,7 @@ class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) {
-                if (cell(i, j) == 1) {
+                if (map[i][j] == 1) {
                     const SDL_Rect r{x0 + s * j, s * i, s, s};
                     SDL_RenderFillRect(renderer, &r);
                 }
@@ -503,12 +491,15 @@ TEST_P(BoardMatchesSquares, EveryPixelOfRandomBoards)
         std::bernoulli_distribution alive(0.35);
         for (const Size& size : display) {
             SCOPED_TRACE("MAPSIZE " + std::to_string(size.n));
-            grid(size.n);
-            for (auto& row : cells) {
-                for (int& c : row) {
-                    c = alive(random) ? 1 : 0;
+            std::vector<Cell> live;
+            for (int i = 0; i < size.n; ++i) {
+                for (int j = 0; j < size.n; ++j) {
+                    if (alive(random)) {
+                        live.push_back(cellAt(i, j));
+                    }
                 }
             }
+            grid(size.n, live);
             std::vector<Uint32> expected;
             std::vector<Uint32> actual;
             drawBothWays(expected, actual);
@@ -540,11 +531,7 @@ TEST_P(BoardMatchesSquares, EveryPixelAsCellsChange)
         for (int toggles : {0, 1, 2, 1, 5, 60, 0, 3}) {
             SCOPED_TRACE(std::to_string(toggles) + " cells toggled");
             for (int t = 0; t < toggles; ++t) {
-                int& c = cell(static_cast<int>(random() % n), static_cast<int>(random() % n));
-                c = 1 - c;
-            }
-            if (toggles > 0) {
-                markMapChanged(); // with none the frame draws from the texture alone
+                toggleMapCell(static_cast<int>(random() % n), static_cast<int>(random() % n));
             }
             std::vector<Uint32> expected;
             std::vector<Uint32> actual;
@@ -768,10 +755,11 @@ TEST_F(DrawGame, WhiteThenBackgroundThenCellsThenColumns)
         made.push_back(backgroundTexture);
     }
     columnTexture = image(41, 70, green);
-    grid(20);
-    cell(0, 0) = 1;   // x 0..29: under the left column
-    cell(10, 5) = 1;  // x 150..179, y 300..329: over the white half
-    cell(10, 15) = 1; // x 450..479: over the blue half
+    grid(20, {
+                 cellAt(0, 0),   // x 0..29: under the left column
+                 cellAt(10, 5),  // x 150..179, y 300..329: over the white half
+                 cellAt(10, 15), // x 450..479: over the blue half
+             });
     SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
     drawGame();
     expectPixels({{10, 10, green},
@@ -789,8 +777,7 @@ TEST_F(DrawGame, WhiteThenBackgroundThenCellsThenColumns)
 TEST_F(DrawGame, WithoutImagesTheBoardStandsOnWhite)
 {
     screen(800, 600);
-    grid(20);
-    cell(19, 19) = 1;
+    grid(20, {cellAt(19, 19)});
     SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
     drawGame();
     const std::vector<Uint32> pixels = readScreen();
