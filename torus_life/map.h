@@ -70,7 +70,8 @@ void allocateMap();
 
 // Releases the grid, if there is one: map becomes null. initMap does so with
 // the old grid; the program never runs without one once the game starts.
-// Tests call it to start from no grid. Caller as for initMap.
+// Tests call it to start from no grid; the caller holds mapMutex or runs
+// alone.
 void releaseMap();
 
 // Writes the grid to fileName: one line per row, each cell as "0 " or "1 ",

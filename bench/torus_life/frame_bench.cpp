@@ -8,10 +8,10 @@
 // OpenGL frames are paced by vertical sync (Xvfb emulates a 60 Hz display),
 // so "vsync" shows about 16.7 ms whatever the work; "no_vsync" turns the
 // sync off on the same renderer and shows what a frame itself costs.
-// "changing" swaps between two random boards before every frame, as a
-// generation step changes the whole board, so every frame builds and uploads
-// the board's pixels; a still board is drawn from the texture of the frame
-// before.
+// "changing" makes the other of two random boards the grid before every
+// frame (untimed), as a generation step changes the whole board, so every
+// frame builds and uploads the board's pixels; a still board is drawn from
+// the texture of the frame before.
 #include "map.h"
 #include "render.h"
 #include "test_support.h"
