@@ -4,6 +4,8 @@
 // segments of a column packed side by side in each 32-bit lane; a world holding other
 // values goes column by column through a scratch, four or eight cells to a
 // register, with exact sums wherever a value is large.
+#include "etape.h"
+
 #include "monde.h"
 
 #include <algorithm>

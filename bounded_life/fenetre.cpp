@@ -4,6 +4,7 @@
 #include "fenetre.h"
 
 #include "bounded_life_icon.h"
+#include "etape.h"
 #include "monde.h"
 #include "niveau.h"
 

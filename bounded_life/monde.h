@@ -1,8 +1,7 @@
 // monde.h: the bounded world of bounded_life: its size, its cell block and the
-// operations on it (clearing, toggling under a click, neighbour sums, one
-// generation). Outside the N by N square every position counts as dead.
-// No SDL here; nothing in this module draws or reads input. The step and its
-// kernels are in etape.cpp, the rest in monde.cpp.
+// operations on it (clearing, toggling under a click, neighbour sums). Outside
+// the N by N square every position counts as dead. No SDL here; nothing in
+// this module draws or reads input. The generation step is etape's.
 #pragma once
 
 #include <vector>
@@ -18,20 +17,10 @@ extern int tailleAffichage;
 
 // Number of cells of the N by N world holding a value other than 0 and 1. The
 // world is written only through the functions below, which keep it
-// (allocationMonde, initMonde, changeCellule, ecritCellule, placeValeurs; a
-// step keeps such values as they are). A debug build checks it against a walk
-// before every step.
+// (allocationMonde, initMonde, changeCellule, ecritCellule, placeValeurs; the
+// step, reglesEvolutions in etape.h, keeps such values as they are). A debug
+// build checks it against a walk before every step.
 extern long long cellulesAutres;
-
-// Whether the step runs its AVX2 kernel: true at start where the processor
-// has AVX2. Set to false, the step runs the baseline kernel, which is the same
-// code built for any x86-64, on SSE2 registers.
-extern bool etapeAvx2;
-
-// B3/S23, indexed by the neighbour sum 0..8: naissance[n] is 1 where a dead
-// cell is born, survie[n] is 0 where a live cell dies.
-extern const int naissance[9];
-extern const int survie[9];
 
 // The world is one block of K*K cell values (0 dead, 1 alive, a level may put
 // any int). Cell (x, y), x the screen column from the left and y the row from
@@ -73,8 +62,3 @@ void placeValeurs(std::vector<int>& monde, int taille, const std::vector<int>& v
 // cell itself not included. Values are added, not counted; the sum is exact and
 // saturates at the int limits, so it lies in 0..8 exactly when the true sum does.
 int nombreVoisinsVivants(const std::vector<int>& monde, int cel_x, int cel_y);
-
-// Replaces the world by its next generation, all cells at once. A live cell
-// whose sum has no survival entry (or lies outside 0..8) dies, a dead cell is
-// born where the birth entry is 1, and any value other than 0 and 1 is kept.
-void reglesEvolutions(std::vector<int>& monde);

@@ -4,6 +4,7 @@
 // all when the grid has not been written since.
 #include "board_texture.h"
 
+#include "board_geometry.h"
 #include "map.h"
 #include "render.h"
 #include "utility.h"

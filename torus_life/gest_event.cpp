@@ -2,6 +2,7 @@
 // pumps into SDL's queue and applies the menu or the game bindings to them.
 #include "gest_event.h"
 
+#include "board_geometry.h"
 #include "map.h"
 #include "opening.h"
 #include "render.h"

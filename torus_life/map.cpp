@@ -2,7 +2,6 @@
 #include "map.h"
 
 #include "safewrite.h"
-#include "utility.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,7 +29,7 @@ void failOutOfMemory(const char* what)
     std::_Exit(1);
 }
 
-static void releaseMap()
+void releaseMap()
 {
     if (map == nullptr) {
         return;
@@ -117,13 +116,6 @@ void createMapWithCells(const std::vector<Cell>& cells, int top, int left)
 {
     std::lock_guard<std::mutex> lock(mapMutex);
     initMapWithCells(cells, top, left);
-}
-
-void stepMap()
-{
-    std::lock_guard<std::mutex> lock(mapMutex);
-    updateMap(map);
-    markMapChanged();
 }
 
 void toggleMapCell(int row, int col)

@@ -37,12 +37,11 @@ void initMapWithCells(const std::vector<Cell>& cells, int top, int left);
 
 // The writes of the grid the event thread makes, each whole under mapMutex
 // and marked as a change, so the board drawing never sees one part-way and
-// never misses one. createMap: initMap; createMapWithCells:
-// initMapWithCells; stepMap: updateMap on map; toggleMapCell: the cell at
-// row, col becomes 1 if it holds 0, else 0.
+// never misses one; the step, stepMap, is utility's. createMap: initMap;
+// createMapWithCells: initMapWithCells; toggleMapCell: the cell at row, col
+// becomes 1 if it holds 0, else 0.
 void createMap();
 void createMapWithCells(const std::vector<Cell>& cells, int top, int left);
-void stepMap();
 void toggleMapCell(int row, int col);
 
 // Counts the changes of the grid, so the board drawing can tell a grid it
@@ -50,9 +49,11 @@ void toggleMapCell(int row, int col);
 // markMapChanged; read by the main thread under mapMutex.
 extern unsigned long long mapVersion;
 
-// Records that the grid changed: every write of cells (a new grid, a step, a
-// toggle, a test filling cells by hand) is followed by one call, made while
-// the writer still holds mapMutex. A write that is not marked is not drawn.
+// Records that the grid changed. Called only by the grid's own writers, each
+// once per write while it still holds mapMutex: initMap and initMapWithCells
+// (every new grid), toggleMapCell, and the step (stepMap, utility.h). A write
+// that is not marked is not drawn, so cells are written through these
+// writers alone, by tests as by the program.
 void markMapChanged();
 
 // mapVersion as it is now, read under mapMutex: the frame loop's way to tell
@@ -66,6 +67,12 @@ unsigned long long readMapVersion();
 // Points map at fresh storage for MAPSIZE rows of MAPSIZE cells, contents not
 // set. Called only by initMap.
 void allocateMap();
+
+// Releases the grid, if there is one: map becomes null. initMap does so with
+// the old grid; the program never runs without one once the game starts.
+// Tests call it to start from no grid; the caller holds mapMutex or runs
+// alone.
+void releaseMap();
 
 // Writes the grid to fileName: one line per row, each cell as "0 " or "1 ",
 // through the patterns library's careful writer (safewrite.h): a link is

@@ -3,13 +3,13 @@
 // drawn through the texture that board_texture keeps.
 #include "render.h"
 
+#include "board_geometry.h"
 #include "board_texture.h"
 #include "gest_event.h"
 #include "map.h"
 #include "opening.h"
 #include "screen.h"
 #include "torus_life_icon.h"
-#include "utility.h"
 #include "window_icon.h"
 
 #include <SDL_image.h>
@@ -203,7 +203,7 @@ static void paceFrame(Uint64 passStart)
 // drawing again although nothing it shows has changed: a window event (shown,
 // exposed, resized, focus...), a display event, or the renderer's targets or
 // device lost. Looked at right after the pump, before the event thread takes
-// them; one it takes first is healed by the backstop of frameWanted.
+// them.
 static bool windowEventQueued()
 {
     return SDL_HasEvents(SDL_DISPLAYEVENT, SDL_WINDOWEVENT) == SDL_TRUE ||
@@ -231,9 +231,9 @@ void MainLoop()
         std::exit(1);
     }
 
-    // The last presented frame: what it showed and when its pass began. A
-    // pass draws only when the picture may differ from it (frameWanted), so
-    // an idle screen costs a pump per refresh period, not a frame.
+    // The last presented frame: what it showed and when its pass began, which
+    // frameWanted holds the pass against, so an idle screen costs a pump per
+    // refresh period, not a frame.
     const Uint64 loopStart = SDL_GetPerformanceCounter();
     bool shownAny = false;
     FrameContent shown{};
@@ -247,6 +247,9 @@ void MainLoop()
         SDL_PumpEvents();
         const bool windowEvent = windowEventQueued();
 
+        // The clock gate: a pass looks at drawing a frame only when the
+        // millisecond clock has moved on since the last pass that did; else
+        // it sleeps for 0 us and reads the clock again.
         const Uint32 now = SDL_GetTicks();
         // Unsigned subtraction stays small and positive when the clock wraps.
         const double elapsed = static_cast<double>(static_cast<Uint32>(now - lastFrame));

@@ -78,7 +78,6 @@ bool frameWanted(bool shownAny, const FrameContent& shown, const FrameContent& n
     }
     const bool sameContent = shown.gameState == now.gameState && shown.mapSize == now.mapSize &&
                              shown.mapVersion == now.mapVersion;
-    // A clock read backwards (negative) draws too: the picture's age is unknown.
     return !sameContent || sinceShownMicros < 0 || sinceShownMicros >= frameBackstopMicros;
 }
 

@@ -29,20 +29,27 @@ struct FrameContent {
     unsigned long long mapVersion;
 };
 
-// For the first half second every pass draws, while the window settles.
+// The settle time and the backstop of frameWanted.
 constexpr long long frameSettleMicros = 500000;
-// The longest a picture stays without being drawn again: this heals anything
-// that spoilt it unseen, such as a window event taken by the event thread
-// before the frame loop saw it.
 constexpr long long frameBackstopMicros = 300000;
 
-// Whether a pass of the frame loop draws and presents a frame. It does when
-// nothing has been presented yet (shownAny false), in the settling time after
-// start-up (sinceStartMicros), when the content differs from the one of the
-// last presented frame (shown), when a window event is queued (the window
-// was shown, exposed, resized, focused...), or when that frame was presented
-// at least frameBackstopMicros ago (sinceShownMicros). Otherwise the last
-// picture is still the right one and drawing it again would only cost time.
+// Whether a pass of the frame loop draws and presents a frame; asked on every
+// pass that gets past MainLoop's clock gate (the millisecond clock moved on).
+// It does when
+// - nothing has been presented yet (shownAny false);
+// - the program started less than frameSettleMicros ago (sinceStartMicros),
+//   while the window settles;
+// - the content differs from that of the last presented frame (shown);
+// - a window event is queued (the window was shown, exposed, resized,
+//   focused...);
+// - the last frame was presented frameBackstopMicros ago or more
+//   (sinceShownMicros): the backstop, which heals anything that spoilt the
+//   picture unseen, such as a window event the event thread took before the
+//   frame loop saw it;
+// - or the clock reads backwards (sinceShownMicros negative), so the
+//   picture's age is unknown.
+// Otherwise the last picture is still the right one, and drawing it again
+// would only cost time.
 bool frameWanted(bool shownAny, const FrameContent& shown, const FrameContent& now,
                  bool windowEvent, long long sinceShownMicros, long long sinceStartMicros);
 

@@ -1,14 +1,12 @@
-// utility: neighbour count, generation step and board geometry of the torus.
+// utility: neighbour count and generation step of the torus. The step is the
+// rule cell by cell on boards smaller than a vector block, and one of the
+// kernel's vector paths (step_kernel) on larger ones.
 #include "utility.h"
 
 #include "map.h"
+#include "step_kernel.h"
 
-#include <cstdint>
-#include <new>
-#include <vector>
-
-const int bornRule[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
-const int surviveRule[9] = {0, 0, 1, 1, 0, 0, 0, 0, 0};
+#include <mutex>
 
 int survivingNeighbors(int row, int col)
 {
@@ -30,134 +28,55 @@ int survivingNeighbors(int row, int col)
     return count;
 }
 
-// The rule tables above are defined before the kernels are read, so that
-// the kernels fold them.
-#include "step_kernel.h"
-
-// The packed rows and horizontal sums of the step, kept from one step to the
-// next, so a step allocates nothing once the size is known.
-static std::vector<unsigned char> stepScratch;
-static size_t stepScratchRowBytes = 0;
-
-// Rows of at least this many cells take the 16-byte kernel (SSE2, which
-// every x86-64 has) or, from 32 cells and with AVX2, the 32-byte one;
-// smaller boards are stepped cell by cell.
-static const int smallestVectorSide = blockCells<Words16>;
-static const int smallestAvx2Side = blockCells<Words32>;
-
-static unsigned char* reserveStepScratch(int n)
+// The rule as written, on a board smaller than the smallest vector block:
+// every cell's count is taken from the current grid (survivingNeighbors reads
+// map, which grid is) into a scratch grid, which is then copied back.
+static void stepCellByCell(int** grid, int n)
 {
-    const size_t rowBytes = stepRowBytes(n);
-    try {
-        if (stepScratchRowBytes != rowBytes) {
-            stepScratch.assign(stepSlotCount * rowBytes + 64, 0);
-            stepScratchRowBytes = rowBytes;
+    int next[baselineStepSide][baselineStepSide];
+    for (int r = 0; r < n; r++) {
+        for (int c = 0; c < n; c++) {
+            const int* rule = grid[r][c] == 1 ? surviveRule : bornRule;
+            next[r][c] = rule[survivingNeighbors(r, c)] != 0 ? 1 : 0;
         }
-    } catch (const std::bad_alloc&) {
-        // Without scratch storage there is no next generation.
-        failOutOfMemory("the scratch grid");
     }
-    // The rows start on a cache line.
-    const uintptr_t at = reinterpret_cast<uintptr_t>(stepScratch.data());
-    return stepScratch.data() + (64 - at % 64) % 64;
+    for (int r = 0; r < n; r++) {
+        for (int c = 0; c < n; c++) {
+            grid[r][c] = next[r][c];
+        }
+    }
 }
-
-static void stepGridBaseline(int** grid, int n, unsigned char* scratch)
-{
-    stepGrid<Words16>(grid, n, scratch, stepScratchRowBytes);
-}
-
-static void liveCellsBaseline(const int* row, unsigned char* live, int n)
-{
-    liveCellsInOrder(row, live, n);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) static void stepGridAvx2(int** grid, int n, unsigned char* scratch)
-{
-    stepGrid<Words32>(grid, n, scratch, stepScratchRowBytes);
-}
-
-__attribute__((target("avx2"))) static void liveCellsAvx2(const int* row, unsigned char* live,
-                                                          int n)
-{
-    liveCellsInOrder(row, live, n);
-}
-
-bool stepAvx2Available()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-#else
-// Never chosen (stepUsesAvx2 starts false); here so that the choice below
-// reads alike everywhere.
-static void stepGridAvx2(int** grid, int n, unsigned char* scratch)
-{
-    stepGridBaseline(grid, n, scratch);
-}
-
-static void liveCellsAvx2(const int* row, unsigned char* live, int n)
-{
-    liveCellsBaseline(row, live, n);
-}
-
-bool stepAvx2Available()
-{
-    return false;
-}
-#endif
 
 bool stepUsesAvx2 = stepAvx2Available();
 
-void liveCellsOfRow(const int* row, unsigned char* live, int n)
+// The vector path for a board of side n, at least baselineStepSide.
+static StepPath stepPath(int n)
 {
-    if (stepUsesAvx2) {
-        liveCellsAvx2(row, live, n);
-    } else {
-        liveCellsBaseline(row, live, n);
-    }
+    return stepUsesAvx2 && n >= avx2StepSide ? STEP_AVX2 : STEP_BASELINE;
 }
 
 void updateMap(int** grid)
 {
     const int n = MAPSIZE.load();
-    if (n < smallestVectorSide) {
-        stepSmallGrid(grid, n);
+    if (n < baselineStepSide) {
+        stepCellByCell(grid, n);
         return;
     }
-    unsigned char* scratch = reserveStepScratch(n);
-    if (stepUsesAvx2 && n >= smallestAvx2Side) {
-        stepGridAvx2(grid, n, scratch);
-    } else {
-        stepGridBaseline(grid, n, scratch);
+    if (!reserveStepScratch(n)) {
+        // Without scratch storage there is no next generation.
+        failOutOfMemory("the scratch grid");
     }
+    stepGridOn(stepPath(n), grid, n);
 }
 
-int cellSide(int screenH, int n)
+void stepMap()
 {
-    return screenH / n;
+    std::lock_guard<std::mutex> lock(mapMutex);
+    updateMap(map);
+    markMapChanged();
 }
 
-int boardWidth(int screenH, int n)
+void liveCellsOfRow(const int* row, unsigned char* live, int n)
 {
-    return cellSide(screenH, n) * n;
-}
-
-int boardLeft(int screenW, int screenH, int n)
-{
-    return screenW / 2 - boardWidth(screenH, n) / 2;
-}
-
-bool pickCell(int screenW, int screenH, int n, int x, int y, int* row, int* col)
-{
-    const int side = cellSide(screenH, n);
-    const int width = boardWidth(screenH, n);
-    const int left = boardLeft(screenW, screenH, n);
-    if (x < left || x >= left + width || y < 0 || y >= width) {
-        return false;
-    }
-    *col = (x - left) / side;
-    *row = y / side;
-    return true;
+    liveCellsOn(stepUsesAvx2 ? STEP_AVX2 : STEP_BASELINE, row, live, n);
 }

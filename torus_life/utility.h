@@ -1,12 +1,8 @@
-// utility: the rules of the torus world (neighbour count and generation
-// step) and the board geometry shared by the drawing and the mouse picking.
-// Nothing here touches SDL.
+// utility: the rules of the torus world: the neighbour count and the
+// generation step, as one write of the grid. Nothing here touches SDL.
 #pragma once
 
-// Birth and survival tables, indexed by a live-neighbour count 0..8 (B3/S23):
-// a non-zero entry is yes. updateMap decides every cell from them.
-extern const int bornRule[9];
-extern const int surviveRule[9];
+#include "rule_tables.h"
 
 // Live neighbours (cells holding exactly 1) of map[row][col], wrapping at all
 // four edges. The eight offsets count one by one, so on sides 1 and 2 one
@@ -19,13 +15,15 @@ int survivingNeighbors(int row, int col);
 // message and status 1.
 void updateMap(int** grid);
 
-// Whether the processor runs AVX2 instructions. updateMap has two builds of
-// its inner loops that give the same grid: one for every x86-64 processor and
-// one for AVX2.
-bool stepAvx2Available();
+// The step as the event thread makes it on Right: updateMap on map, whole
+// under mapMutex and marked as a change of the grid (map.h), so the board
+// drawing never sees it part-way and never misses it.
+void stepMap();
+
 // True when updateMap runs its AVX2 loops (on sides of 32 and more; sides
 // from 16 take the baseline ones, smaller boards are stepped cell by cell);
-// starts as stepAvx2Available().
+// starts as stepAvx2Available() (step_kernel.h): the two builds of the loops
+// give the same grid.
 // Tests set it to false to run the baseline loops, and must set it to true
 // only where stepAvx2Available(). Written before the event thread starts.
 extern bool stepUsesAvx2;
@@ -33,13 +31,3 @@ extern bool stepUsesAvx2;
 // live[c] becomes 1 where row[c] holds exactly 1 and 0 elsewhere, for c from
 // 0 to n-1: a grid row as the board drawing copies it, built like the step.
 void liveCellsOfRow(const int* row, unsigned char* live, int n);
-
-// Board geometry on a screenW x screenH display with n cells per side (n >= 1).
-// The board is square, at the top of the screen, centred horizontally.
-int cellSide(int screenH, int n);               // H / n
-int boardWidth(int screenH, int n);             // cellSide * n, never more than H
-int boardLeft(int screenW, int screenH, int n); // W/2 - boardWidth/2
-
-// Finds the cell under pixel (x, y). Returns false when the pixel lies beside
-// the board or in the strip below it; otherwise sets row and col.
-bool pickCell(int screenW, int screenH, int n, int x, int y, int* row, int* col);

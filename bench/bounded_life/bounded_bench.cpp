@@ -18,6 +18,7 @@
 // lines of a redraw of a 4096 world full of 2s and ChargementNiveau the load of
 // a complete 4096 level with its trace, both with stdout to /dev/null. Without
 // a filter and under xvfb-run, one run gives all.
+#include "etape.h"
 #include "fenetre.h"
 #include "monde.h"
 #include "niveau.h"

@@ -8,10 +8,10 @@
 // OpenGL frames are paced by vertical sync (Xvfb emulates a 60 Hz display),
 // so "vsync" shows about 16.7 ms whatever the work; "no_vsync" turns the
 // sync off on the same renderer and shows what a frame itself costs.
-// "changing" swaps between two random boards before every frame, as a
-// generation step changes the whole board, so every frame builds and uploads
-// the board's pixels; a still board is drawn from the texture of the frame
-// before.
+// "changing" makes the other of two random boards the grid before every
+// frame (untimed), as a generation step changes the whole board, so every
+// frame builds and uploads the board's pixels; a still board is drawn from
+// the texture of the frame before.
 #include "map.h"
 #include "render.h"
 #include "test_support.h"
@@ -20,26 +20,27 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <mutex>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
-// Two random 35%-live boards of n x n cells, map[row][col] style.
-static std::vector<int> boardStorage[2];
-static std::vector<int*> boardRows[2];
+// Two random 35%-live boards of n x n cells, as the live cells the grid's
+// writer takes.
+static std::vector<Cell> boards[2];
 
 static void makeBoards(int n)
 {
     std::mt19937 random(35);
     std::bernoulli_distribution alive(0.35);
     for (int b = 0; b < 2; ++b) {
-        boardStorage[b].resize(static_cast<size_t>(n) * n);
-        boardRows[b].resize(n);
+        boards[b].clear();
         for (int i = 0; i < n; ++i) {
-            boardRows[b][i] = boardStorage[b].data() + static_cast<size_t>(i) * n;
             for (int j = 0; j < n; ++j) {
-                boardRows[b][i][j] = alive(random) ? 1 : 0;
+                if (alive(random)) {
+                    boards[b].push_back(
+                        Cell{static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(j)});
+                }
             }
         }
     }
@@ -91,8 +92,7 @@ static const char* openFrame(int w, int h, int n, FrameRenderer kind)
 
     MAPSIZE.store(n);
     makeBoards(n);
-    map = boardRows[0].data();
-    markMapChanged();
+    createMapWithCells(boards[0], 0, 0);
     return nullptr;
 }
 
@@ -113,7 +113,7 @@ static void closeFrame()
     }
     renderer = nullptr;
     window = nullptr;
-    map = nullptr;
+    releaseMap();
     SDL_Quit();
 }
 
@@ -142,10 +142,12 @@ static void GameFrame(benchmark::State& state)
     int shown = 0;
     for (auto _ : state) {
         if (changing) {
-            std::lock_guard<std::mutex> lock(mapMutex);
+            // The other board, made as the program makes a grid; only the
+            // frame that draws it is timed.
+            state.PauseTiming();
             shown = 1 - shown;
-            map = boardRows[shown].data();
-            markMapChanged();
+            createMapWithCells(boards[shown], 0, 0);
+            state.ResumeTiming();
         }
         drawGame();
     }

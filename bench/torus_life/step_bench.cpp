@@ -9,6 +9,7 @@
 // moment, however its speed moves. avx2:1 runs the step's AVX2 loops,
 // avx2:0 its baseline ones; both are held against the same floor.
 #include "map.h"
+#include "step_kernel.h"
 #include "utility.h"
 
 #include <benchmark/benchmark.h>
@@ -18,17 +19,21 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 static void fillSoup(int n, int percentLive)
 {
     MAPSIZE.store(n);
-    initMap();
     std::mt19937 random(2024);
+    std::vector<Cell> live;
     for (int r = 0; r < n; r++) {
         for (int c = 0; c < n; c++) {
-            map[r][c] = static_cast<int>(random() % 100) < percentLive ? 1 : 0;
+            if (static_cast<int>(random() % 100) < percentLive) {
+                live.push_back(Cell{static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(c)});
+            }
         }
     }
+    createMapWithCells(live, 0, 0);
 }
 
 // Reads and writes every cell of every row once, in place, a whole vector

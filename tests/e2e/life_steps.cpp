@@ -4,6 +4,7 @@
 // torus: INPUT is a map (or any pattern naming a world), run on torus_life's
 // grid with its step, written as torus_life saves it. bounded: run on
 // bounded_life's world with its step, written as a level.
+#include "etape.h"
 #include "map.h"
 #include "monde.h"
 #include "patternfile.h"
@@ -20,14 +21,10 @@ std::string writeNiveau(const Pattern& pattern, const Square& square);
 
 static int runTorus(const Pattern& pattern, int generations, const char* output)
 {
-    const std::lock_guard<std::mutex> lock(mapMutex);
     MAPSIZE = pattern.world.side;
-    initMap();
-    for (const Cell& cell : pattern.cells) {
-        map[cell.row + pattern.world.top][cell.column + pattern.world.left] = 1;
-    }
+    createMapWithCells(pattern.cells, pattern.world.top, pattern.world.left);
     for (int g = 0; g < generations; ++g) {
-        updateMap(map);
+        stepMap();
     }
     return writeMap(output) ? 0 : 1;
 }

@@ -254,9 +254,9 @@ TEST_F(GameScreen, SecondClickKillsTheCellAgain)
 
 TEST_F(GameScreen, OtherButtonsKeysAndEventsChangeNothing)
 {
-    map[5][5] = 1;
-    map[5][6] = 1;
-    map[5][7] = 1;
+    toggleMapCell(5, 5);
+    toggleMapCell(5, 6);
+    toggleMapCell(5, 7);
     const Picture before = currentPicture();
     pushClick(500, 100, SDL_BUTTON_RIGHT);
     pushClick(500, 100, SDL_BUTTON_MIDDLE);
@@ -300,7 +300,7 @@ TEST_F(GameScreen, SWritesTheMapAndConfirms)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Saved map to map.txt\n");
     EXPECT_EQ(readFile("map.txt"), "0 1 0 \n0 0 0 \n0 0 1 \n");
 
-    map[0][1] = 0;
+    toggleMapCell(0, 1);
     testing::internal::CaptureStdout();
     pushKey(SDLK_s, KMOD_CAPS);
     gestGame();

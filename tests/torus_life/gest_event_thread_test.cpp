@@ -189,11 +189,7 @@ TEST_F(EventThread, MenuSizeChangesReachTheReader)
 TEST_F(EventThread, SaveAfterQuitInOneBatchCompletesBeforeTheJoin)
 {
     MAPSIZE.store(300);
-    {
-        std::lock_guard<std::mutex> lock(mapMutex);
-        initMap();
-        map[299][299] = 1;
-    }
+    createMapWithCells({Cell{299, 299}}, 0, 0);
     game_state.store(1, std::memory_order_release);
     pushType(SDL_QUIT);
     pushKey(SDLK_s);

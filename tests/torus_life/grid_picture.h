@@ -4,22 +4,33 @@
 
 #include "map.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 using Picture = std::vector<std::string>;
 
-// Makes a fresh grid of the picture's side and fills it.
+// The cell in row, col (each 0..65535), as the grid's writers take it.
+inline Cell cellAt(int row, int col)
+{
+    return Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col)};
+}
+
+// Makes a fresh grid of the picture's side with its live cells, through the
+// grid's own writer (createMapWithCells), so it is marked as a change like
+// any grid the program makes. Takes mapMutex.
 inline void loadPicture(const Picture& rows)
 {
     MAPSIZE.store(static_cast<int>(rows.size()));
-    initMap();
+    std::vector<Cell> live;
     for (size_t r = 0; r < rows.size(); r++) {
         for (size_t c = 0; c < rows[r].size(); c++) {
-            map[r][c] = rows[r][c] == '#' ? 1 : 0;
+            if (rows[r][c] == '#') {
+                live.push_back(cellAt(static_cast<int>(r), static_cast<int>(c)));
+            }
         }
     }
-    markMapChanged();
+    createMapWithCells(live, 0, 0);
 }
 
 inline Picture currentPicture()

@@ -4,9 +4,9 @@
 // stretched to the screen, touches neither the left column nor the board, and its letters
 // stay large enough to read; on 4:3 and 5:4 it is left out on every side. The shipped
 // images' sizes come from their PNG headers.
+#include "board_geometry.h"
 #include "legend.h"
 #include "screen.h"
-#include "utility.h"
 
 #include <gtest/gtest.h>
 

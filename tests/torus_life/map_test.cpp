@@ -2,6 +2,7 @@
 #include "map.h"
 
 #include "grid_picture.h"
+#include "utility.h"
 #include "write_situations.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST_F(MapFile, InitMapMakesAnAllDeadGridOfTheCurrentSide)
 {
     MAPSIZE.store(5);
     initMap();
-    map[2][3] = 1;
+    toggleMapCell(2, 3);
     MAPSIZE.store(3);
     initMap();
     EXPECT_EQ(currentPicture(), (Picture{"...", "...", "..."}));
