@@ -65,8 +65,15 @@ status=0
     fail "the packaged launcher did not link $data/Res to the packaged images"
 say "files in Debian's places; the launcher starts the packaged game"
 
-appstreamcli validate --no-net --pedantic "$tree"/usr/share/metainfo/*.metainfo.xml |
-    sed 's/^/package: appstream: /'
+# appstreamcli marks its verdict with a check mark or a cross, which a C locale prints as "?":
+# its findings are shown, and the verdict is said here, in ASCII, from its exit status.
+status=0
+findings=$(appstreamcli validate --no-net --pedantic "$tree"/usr/share/metainfo/*.metainfo.xml) ||
+    status=$?
+grep -v -e '^$' -e 'Validation was successful' -e 'Validation failed' <<<"$findings" |
+    sed 's/^/package: appstream: /' || true
+[ "$status" -eq 0 ] || fail "appstreamcli validate --pedantic finds the metainfo invalid (status $status)"
+say "appstream: the metainfo validates (--pedantic)"
 
 # lintian warns about running as root; errors, and any tag on hardening or on sections left
 # in the binaries, fail the package.

@@ -353,6 +353,31 @@ class LauncherFolders(unittest.TestCase):
                                  (1, "torus_life: %s\n" % message))
 
 
+class DefaultBuildPackage(unittest.TestCase):
+    """cpack -G DEB on this build, whose games are in bin beside the tool: the package is not
+    of section games, which lintian keeps for packages with games in /usr/games."""
+
+    def test_section_follows_the_games_folder_and_lintian_finds_no_error(self):
+        top = harness.temp_dir("cpack-")
+        self.addCleanup(shutil.rmtree, top, ignore_errors=True)
+        done = subprocess.run(["cpack", "-G", "DEB", "--config",
+                               os.path.join(BUILD, "CPackConfig.cmake"), "-B", top],
+                              capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        deb = [os.path.join(top, n) for n in os.listdir(top) if n.endswith(".deb")]
+        self.assertEqual(len(deb), 1, os.listdir(top))
+        section = subprocess.run(["dpkg-deb", "-f", deb[0], "Section"], capture_output=True,
+                                 timeout=30)
+        self.assertEqual(section.stdout.decode(), "misc\n")
+        files = subprocess.run(["dpkg-deb", "-c", deb[0]], capture_output=True, timeout=30)
+        self.assertIn(" ./usr/bin/torus_life", files.stdout.decode())
+        self.assertNotIn("/usr/share/lintian/", files.stdout.decode(), "nothing to override")
+        # This build has no hardening flags, which lintian notes as information; no error.
+        report = subprocess.run(["lintian", "-EI", "--pedantic", deb[0]], capture_output=True,
+                                timeout=300).stdout.decode()
+        self.assertEqual([t for t in report.splitlines() if t.startswith("E: ")], [], report)
+
+
 class Uninstall(unittest.TestCase):
     """cmake --build BUILD --target uninstall after an install into a prefix that already holds
     some of the player's own: everything the install made goes, the rest stays."""
