@@ -16,7 +16,7 @@ generation per press of the Right key:\n\
    pattern files and the games' own files.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION ${life_package_section})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-roboto-unhinted)
 # Stripped as Debian strips: the debug symbols and the sections nobody needs at run time.

@@ -4,7 +4,8 @@
 # are empty. The install writes those folders to install_folders.txt before its first file:
 # of each folder in life_install_folders (relative to the prefix), the ones missing then,
 # with their missing parents up to the first that exists. A second install into the same
-# place keeps the folders the first one made.
+# place keeps the folders the first one made. The MIME database the install updated is made
+# again without the install's types, or removed with the folder the install made for it.
 set(life_folders_record ${CMAKE_BINARY_DIR}/install_folders.txt)
 install(CODE "
     set(top \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
@@ -30,6 +31,7 @@ install(CODE "
 
 add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
-            -DFOLDERS=${life_folders_record} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall_files.cmake
+            -DFOLDERS=${life_folders_record} -DMIME_DIR=${life_mime_dir}
+            -DUPDATE_MIME_DATABASE=${LIFE_UPDATE_MIME_DATABASE} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall_files.cmake
     COMMENT "Removing what the last install made"
     VERBATIM)

@@ -1,6 +1,8 @@
 # cmake -DMANIFEST=install_manifest.txt -DFOLDERS=install_folders.txt -P uninstall_files.cmake:
-# removes each file of MANIFEST (a link as a link, never what it points to), then each folder
-# of FOLDERS that is empty by then, deepest first; a folder still holding anything stays.
+# removes each file of MANIFEST (a link as a link, never what it points to), brings the MIME
+# database under MIME_DIR (relative to the prefix) up to date with UPDATE_MIME_DATABASE, then
+# removes each folder of FOLDERS that is empty by then, deepest first; a folder still holding
+# anything stays.
 
 # What to add to a file that cannot be removed: an install by another user (sudo cmake
 # --install, most often) is taken back only by that user, and the manifest the install wrote
@@ -38,9 +40,43 @@ foreach(file ${files})
     endif()
 endforeach()
 
+set(folders "")
+set(place "")
 if(EXISTS "${FOLDERS}")
     file(STRINGS "${FOLDERS}" folders)
     list(POP_FRONT folders place)
+endif()
+
+# The prefix's MIME database, which the install updated from the package files in its
+# packages/ folder: made again from those left, or, when none is left in a folder the install
+# made, removed, so that the folder goes with the others.
+set(mime "${place}/${MIME_DIR}")
+if(MIME_DIR AND place AND IS_DIRECTORY "${mime}")
+    file(GLOB left "${mime}/packages/*")
+    list(FIND folders "${mime}" made)
+    if(NOT left AND NOT made EQUAL -1)
+        file(GLOB generated LIST_DIRECTORIES true "${mime}/*")
+        list(REMOVE_ITEM generated "${mime}/packages")
+        if(generated)
+            message(STATUS "Removing the MIME database: ${mime}")
+            file(REMOVE_RECURSE ${generated})
+        endif()
+    elseif(UPDATE_MIME_DATABASE)
+        message(STATUS "Updating the MIME database: ${mime}")
+        execute_process(COMMAND "${UPDATE_MIME_DATABASE}" "${mime}" OUTPUT_QUIET ERROR_QUIET)
+        # It leaves the folder of a media type (application/, image/) whose last type went
+        # with the install's package file, empty.
+        file(GLOB media LIST_DIRECTORIES true "${mime}/*")
+        list(REMOVE_ITEM media "${mime}/packages")
+        foreach(folder ${media})
+            if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+                execute_process(COMMAND rmdir -- "${folder}" OUTPUT_QUIET ERROR_QUIET)
+            endif()
+        endforeach()
+    endif()
+endif()
+
+if(EXISTS "${FOLDERS}")
     # Longest first: a folder comes before its parents.
     set(keyed "")
     foreach(folder ${folders})

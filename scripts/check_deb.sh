@@ -3,9 +3,10 @@
 # runs lintian), makes a minimal bookworm chroot with debootstrap, installs the package there
 # with apt from nothing, checks that every library the programs need came with it, then, as a
 # new user with a fresh HOME under Xvfb: the installed torus_life shows its menu, starts a
-# game and saves into ~/.local/share/torus_life, and bounded_life 10 opens its window. Last,
-# removes the package and purges it: none of its files is left, nor a folder of its own, and
-# the player's saved map stays. Needs root and the network (deb.debian.org); takes a few
+# game and saves into ~/.local/share/torus_life, and bounded_life 10 opens its window; the
+# system's MIME database, once shared-mime-info is installed, knows the Life pattern types.
+# Last, removes the package and purges it: none of its files is left, nor a folder of its own,
+# nor its types in the MIME database, and the player's saved map stays. Needs root and the network (deb.debian.org); takes a few
 # minutes. Screenshots of the run and apt's log go to $OUT (default: build-deb/check_deb/).
 #
 #     sudo bash scripts/check_deb.sh
@@ -76,9 +77,14 @@ done
 [ -e "$chroot_dir/usr/share/torus_life/Res/Roboto-Black.ttf" ] || fail "the font link is dangling"
 say "the programs find all their libraries and the font"
 
-say "installing the checker's tools: xvfb xdotool"
-in_chroot sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xauth xdotool" \
+say "installing the checker's tools: xvfb xdotool shared-mime-info"
+in_chroot sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xauth xdotool shared-mime-info" \
     >>"$out/apt.log" 2>&1 || { cat "$out/apt.log" >&2; fail "cannot install xvfb"; }
+# shared-mime-info, installed after the package, builds the system's MIME database with the
+# package's Life pattern types; its trigger takes them out again when the package goes.
+life_type_known() { grep -q '^application/x-life-rle:\*\.rle$' "$chroot_dir/usr/share/mime/globs"; }
+life_type_known || fail "the system's MIME database lacks the package's Life pattern types"
+say "the system's MIME database knows the Life pattern types"
 cp "$tests_build/tests/e2e/xhelper" "$chroot_dir/usr/local/bin/xhelper"
 in_chroot useradd -m player
 
@@ -159,6 +165,7 @@ for step in "apt-get remove -y -qq" "dpkg --purge"; do
         fi
     done <"$chroot_dir/tmp/listed"
 done
+! life_type_known || fail "the Life pattern types stay in the MIME database after the purge"
 status=$(in_chroot dpkg-query -W -f='${db:Status-Status}' game-of-life 2>/dev/null || echo not-installed)
 [ "$status" = not-installed ] || fail "game-of-life is still $status after the purge"
 [ -f "$chroot_dir/home/player/.local/share/torus_life/map.txt" ] ||

@@ -3,7 +3,8 @@
 # $BUILD_DIR) with cpack, from a build of its own configured as Debian builds packages: the
 # games in /usr/games, the compiler and linker flags of dpkg-buildflags with every hardening
 # feature, no tests. Then checks it: its files are where Debian wants them, the launcher in
-# it starts the game it holds, the AppStream metainfo validates, and lintian (-EI --pedantic)
+# it starts the game it holds, xdg-mime types Life pattern files for torus_life
+# (scripts/check_mime.sh), the AppStream metainfo validates, and lintian (-EI --pedantic)
 # finds no error and no hardening or unneeded-section tag. Prints the package's path on its
 # last line.
 #
@@ -41,7 +42,8 @@ dpkg-deb -x "$deb" "$tree"
 for file in usr/games/torus_life usr/games/bounded_life usr/bin/life_convert \
     usr/libexec/torus_life/torus_life usr/share/man/man6/torus_life.6.gz \
     usr/share/man/man6/bounded_life.6.gz usr/share/man/man1/life_convert.1.gz \
-    usr/share/doc/game-of-life/copyright usr/share/doc/game-of-life/changelog.gz; do
+    usr/share/doc/game-of-life/copyright usr/share/doc/game-of-life/changelog.gz \
+    usr/share/mime/packages/game-of-life.xml; do
     [ -f "$tree/$file" ] || fail "the package lacks /$file"
 done
 for size in 48 64 128 256; do
@@ -65,8 +67,22 @@ status=0
     fail "the packaged launcher did not link $data/Res to the packaged images"
 say "files in Debian's places; the launcher starts the packaged game"
 
-appstreamcli validate --no-net --pedantic "$tree"/usr/share/metainfo/*.metainfo.xml |
-    sed 's/^/package: appstream: /'
+# File managers offer torus_life for Life pattern files: with the caches made in the unpacked
+# tree as the triggers of shared-mime-info and desktop-file-utils make them on an install.
+update-mime-database "$tree/usr/share/mime" >/dev/null 2>&1 ||
+    fail "update-mime-database rejects the package's MIME types"
+update-desktop-database "$tree/usr/share/applications"
+bash "$root/scripts/check_mime.sh" "$tree/usr/share" | sed 's/^check_mime: /package: /'
+
+# appstreamcli marks its verdict with a check mark or a cross, which a C locale prints as "?":
+# its findings are shown, and the verdict is said here, in ASCII, from its exit status.
+status=0
+findings=$(appstreamcli validate --no-net --pedantic "$tree"/usr/share/metainfo/*.metainfo.xml) ||
+    status=$?
+grep -v -e '^$' -e 'Validation was successful' -e 'Validation failed' <<<"$findings" |
+    sed 's/^/package: appstream: /' || true
+[ "$status" -eq 0 ] || fail "appstreamcli validate --pedantic finds the metainfo invalid (status $status)"
+say "appstream: the metainfo validates (--pedantic)"
 
 # lintian warns about running as root; errors, and any tag on hardening or on sections left
 # in the binaries, fail the package.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, run and test the
-# programs (clang with its runtime libraries for the fuzz run of life_convert,
-# appstream and lintian for the package, mandoc for the manual pages' check, golly
-# for bgolly, the end-to-end tests' oracle, and its patterns), and copies the menu
-# font into Res/. Safe to run again: when every package is
-# present it only checks and returns.
+# Installs what a fresh Debian 12 machine lacks to build, run and test the programs (clang
+# with its runtime libraries for the fuzz run of life_convert, appstream and lintian for the
+# package, mandoc for the manual pages' check, golly for bgolly, the end-to-end tests' oracle,
+# and its patterns, shared-mime-info and xdg-utils with the two programs xdg-mime types files
+# with, File::MimeInfo's mimetype and GLib's gio, for the pattern types), and copies the menu
+# font into Res/. Safe to run again: when every package is present it only checks and
+# returns. Not root, it installs through sudo; when sudo is missing or cannot ask for its
+# password, it names the line to run as root instead, and fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,6 +19,7 @@ packages=(
     fonts-roboto-unhinted
     xvfb xauth xdotool libx11-dev libxtst-dev zlib1g-dev
     desktop-file-utils lintian appstream mandoc golly
+    shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
     python3
 )
 
@@ -27,12 +30,29 @@ for p in "${packages[@]}"; do
     fi
 done
 
+# sudo_refusal: empty when sudo can install here (it needs no password, or there is a terminal
+# to ask for it on); else why not.
+sudo_refusal() {
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "there is no sudo"
+    elif ! sudo -n true 2>/dev/null && ! (: </dev/tty) 2>/dev/null; then
+        echo "sudo needs a password and there is no terminal to ask for it on"
+    fi
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
     sudo_cmd=()
     if [ "$(id -u)" -ne 0 ]; then
+        refusal=$(sudo_refusal)
+        if [ -n "$refusal" ]; then
+            # One message with the line to copy, rather than sudo's own failure half-way.
+            echo "setup: cannot install ${missing[*]}: not root, and $refusal. As root, run:" \
+                "apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+            exit 1
+        fi
         sudo_cmd=(sudo)
     fi
+    echo "setup: installing ${missing[*]}"
     # env carries DEBIAN_FRONTEND through sudo, which would drop it from the environment.
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \

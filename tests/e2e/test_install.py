@@ -1,9 +1,11 @@
 """The installed programs: cmake --install of this build into a fresh prefix, the files it
 lays down (programs, images, the font as a link, desktop entries, metainfo, icons, manual
-pages, clean by mandoc -Tlint), desktop-file-validate on both entries, and the torus_life
-launcher run under Xvfb from a fresh HOME: it plays in the player's data folder, or in the current folder when that has a
-Res/ of its own. The launcher's choices of folder and its refusals, with a stand-in for the
-game. The uninstall target: it takes back every file and made folder of an install.
+pages, clean by mandoc -Tlint, the Life pattern types), desktop-file-validate on both entries, xdg-mime on pattern
+files, and the torus_life launcher run under Xvfb from a fresh HOME: it plays in the player's
+data folder, or in the current folder when that has a Res/ of its own. The launcher's choices
+of folder and its refusals, with a stand-in for the game. The uninstall target: it takes back
+every file and made folder of an install, and the MIME database it updated. The package of
+this build: its section.
 """
 
 import gzip
@@ -127,10 +129,28 @@ class Installed(unittest.TestCase):
                 self.assertEqual(done.stdout + done.stderr, b"")
                 entry = desktop_entry(path)
                 self.assertEqual(entry["Exec"], command)
-                self.assertNotIn("MimeType", entry, "*.rle is also an image type")
                 self.assertEqual(entry["Icon"], program)
                 self.assertEqual(entry["Terminal"], terminal)
                 self.assertTrue(os.access(self.path("bin", program), os.X_OK))
+
+    def test_pattern_types_are_the_ones_torus_life_lists_and_file_managers_see(self):
+        # Every type of the installed MIME package, and only those, in torus_life's entry and
+        # its metainfo; bounded_life opens no file.
+        tree = ElementTree.parse(self.path("share", "mime", "packages", "game-of-life.xml"))
+        name = "{http://www.freedesktop.org/standards/shared-mime-info}mime-type"
+        ours = sorted(t.get("type") for t in tree.getroot().iter(name)
+                      if t.get("type") != "image/rle")   # told from Life RLE, not opened
+        entry = desktop_entry(self.path("share", "applications", "torus_life.desktop"))
+        self.assertEqual(sorted(entry["MimeType"].rstrip(";").split(";")), ours)
+        self.assertNotIn("MimeType", desktop_entry(
+            self.path("share", "applications", "bounded_life.desktop")))
+        metainfo = ElementTree.parse(self.path(
+            "share", "metainfo", "org.example.game_of_life.torus_life.metainfo.xml"))
+        self.assertEqual(sorted(m.text for m in metainfo.iter("mediatype")), ours)
+        # The install updated the prefix's database, which xdg-mime reads.
+        done = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "check_mime.sh"),
+                               self.path("share")], capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
 
 class Launcher(unittest.TestCase):
@@ -387,9 +407,50 @@ class LauncherFolders(unittest.TestCase):
                                  (1, "torus_life: %s\n" % message))
 
 
+class DefaultBuildPackage(unittest.TestCase):
+    """cpack -G DEB on this build, whose games are in bin beside the tool: the package is not
+    of section games, which lintian keeps for packages with games in /usr/games."""
+
+    def test_section_follows_the_games_folder_and_lintian_finds_no_error(self):
+        top = harness.temp_dir("cpack-")
+        self.addCleanup(shutil.rmtree, top, ignore_errors=True)
+        done = subprocess.run(["cpack", "-G", "DEB", "--config",
+                               os.path.join(BUILD, "CPackConfig.cmake"), "-B", top],
+                              capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        deb = [os.path.join(top, n) for n in os.listdir(top) if n.endswith(".deb")]
+        self.assertEqual(len(deb), 1, os.listdir(top))
+        section = subprocess.run(["dpkg-deb", "-f", deb[0], "Section"], capture_output=True,
+                                 timeout=30)
+        self.assertEqual(section.stdout.decode(), "misc\n")
+        files = subprocess.run(["dpkg-deb", "-c", deb[0]], capture_output=True, timeout=30)
+        self.assertIn(" ./usr/bin/torus_life", files.stdout.decode())
+        self.assertNotIn("/usr/share/lintian/", files.stdout.decode(), "nothing to override")
+        # This build has no hardening flags, which lintian notes as information; no error.
+        report = subprocess.run(["lintian", "-EI", "--pedantic", deb[0]], capture_output=True,
+                                timeout=300).stdout.decode()
+        self.assertEqual([t for t in report.splitlines() if t.startswith("E: ")], [], report)
+
+
+MINE_MIME = """<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="text/x-mine"><comment>Mine</comment><glob pattern="*.mine"/></mime-type>
+</mime-info>
+"""
+LIFE_GLOBS = {"*.rle", "*.cells", "*.lif", "*.life", "*.mc", "*.rle.gz", "*.cells.gz",
+              "*.lif.gz", "*.life.gz", "*.mc.gz"}
+
+
 class Uninstall(unittest.TestCase):
     """cmake --build BUILD --target uninstall after an install into a prefix that already holds
     some of the player's own: everything the install made goes, the rest stays."""
+
+    @staticmethod
+    def globs(mime):
+        """The globs of every type in the MIME database in folder mime but image/rle's."""
+        with open(os.path.join(mime, "globs")) as f:
+            return {line.rstrip("\n").split(":", 1)[1] for line in f
+                    if not line.startswith("#") and not line.startswith("image/rle:")}
 
     def tree(self, top):
         found = set()
@@ -406,6 +467,14 @@ class Uninstall(unittest.TestCase):
         with open(os.path.join(prefix, "share", "applications", "mine.desktop"), "w") as f:
             f.write("[Desktop Entry]\n")
         os.makedirs(os.path.join(prefix, "share", "metainfo"))  # empty, and the player's
+        # A MIME database of the player's own: the install adds the Life types to it, the
+        # uninstall makes it again without them.
+        mime = os.path.join(prefix, "share", "mime")
+        os.makedirs(os.path.join(mime, "packages"))
+        with open(os.path.join(mime, "packages", "mine.xml"), "w") as f:
+            f.write(MINE_MIME)
+        subprocess.run(["update-mime-database", mime], capture_output=True, timeout=60,
+                       check=True)
         before = self.tree(prefix)
         # Twice into the same place: the second install makes no folder, and must not forget
         # those the first one made.
@@ -415,11 +484,13 @@ class Uninstall(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(os.path.islink(os.path.join(prefix, "share", "torus_life", "Res",
                                                     "Roboto-Black.ttf")))
+        self.assertEqual(self.globs(mime), {"*.mine"} | LIFE_GLOBS)
         done = subprocess.run([CMAKE, "--build", BUILD, "--target", "uninstall"],
                               capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(self.tree(prefix), before)
-        # A prefix the install made goes too, once empty.
+        self.assertEqual(self.globs(mime), {"*.mine"})
+        # A prefix the install made goes too, once empty, its MIME database with it.
         fresh = os.path.join(top, "fresh", "prefix")
         done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", fresh],
                               capture_output=True, timeout=120)

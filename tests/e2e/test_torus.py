@@ -317,49 +317,74 @@ class MenuAndGame(TorusCase):
                         "the window's icon is not data/icons/64/torus_life.png")
         self.quit_with_x()
 
-    def test_failed_save_reports_on_stderr_and_keeps_the_old_map(self):
+    def test_a_save_the_folder_or_map_txt_refuses_reports_on_stderr_and_keeps_the_old_map(self):
         old = map_text(["#.", ".#"])
-        cases = ["read-only folder", "map.txt is a folder"]
-        for case in cases:
-            with self.subTest(case=case):
+        new = map_text(picture_with(20, [(0, 0)]))
+        # Root writes into any folder and any file whatever their modes, so as root the
+        # program runs as nobody, for whom the folder and root's map.txt are read-only.
+        as_root = os.geteuid() == 0
+        cases = [
+            # (case, mode of the map.txt made here or None for a folder there, saved in place)
+            # A plain user's own writable map.txt takes the save in place, although the
+            # folder takes no new file; nobody cannot write root's.
+            ("read-only folder", 0o644, not as_root),
+            ("read-only folder and map.txt", 0o444, False),
+            ("map.txt is a folder", None, False),
+        ]
+        for case, mode, in_place in cases:
+            with self.subTest(case=case, as_root=as_root):
                 self.fresh_run_folder()
-                user = None
-                if case == "read-only folder":
-                    # Root writes into any folder whatever its mode, so root runs the
-                    # program as nobody, for whom the folder is read-only too.
-                    with open(os.path.join(self.cwd, "map.txt"), "w") as f:
-                        f.write(old)
-                    if os.geteuid() == 0:
-                        user = self.usable_unprivileged_user()
-                    kept = os.path.join(self.cwd, "map.txt")
-                else:
-                    os.mkdir(os.path.join(self.cwd, "map.txt"))
-                    with open(os.path.join(self.cwd, "map.txt", "kept"), "w") as f:
-                        f.write(old)
-                    kept = os.path.join(self.cwd, "map.txt", "kept")
-                before = sorted(os.listdir(self.cwd))
-                self.run_torus(user=user)
-                if case == "read-only folder":
-                    os.chmod(self.cwd, 0o555)   # after start-up, which needed nothing written
-                self.start_game()
-                self.click(420, 0)
-                self.keys("s")
-                self.assertTrue(harness.wait_until(lambda: "map.txt" in self.p.stderr_text()),
-                                "no error on stderr\n" + self.p.describe())
-                self.assertEqual(sorted(os.listdir(self.cwd)), before, "nothing left behind")
-                with open(kept, newline="") as f:
-                    self.assertEqual(f.read(), old)
+                try:
+                    self.check_save_refused_or_in_place(case, mode, in_place, old, new)
+                finally:
+                    # A failed case must not leave a folder the next one cannot clear.
+                    os.chmod(self.cwd, 0o755)
 
-                # The program goes on, and saves once the folder can take the file.
-                if case == "read-only folder":
-                    os.chmod(self.cwd, 0o777)
-                    os.remove(kept)
-                else:
-                    shutil.rmtree(os.path.join(self.cwd, "map.txt"))
-                self.assertEqual(self.save(), map_text(picture_with(20, [(0, 0)])))
-                self.quit_with_x()
-                self.assertEqual(self.p.stdout_lines(), [SAVED], "one confirmation only")
-                os.chmod(self.cwd, 0o755)
+    def check_save_refused_or_in_place(self, case, mode, in_place, old, new):
+        """One case of the table above, in a fresh run folder: the save of one live cell
+        either refused, with the old map kept and the game going on to save once the folder
+        takes the file, or made in place."""
+        path = os.path.join(self.cwd, "map.txt")
+        if mode is None:
+            os.mkdir(path)
+            kept = os.path.join(path, "kept")
+            mode = 0o644
+        else:
+            kept = path
+        with open(kept, "w") as f:
+            f.write(old)
+        os.chmod(kept, mode)
+        user = self.usable_unprivileged_user() if os.geteuid() == 0 else None
+        read_only = case.startswith("read-only folder")
+        before = sorted(os.listdir(self.cwd))
+        self.run_torus(user=user)
+        if read_only:
+            os.chmod(self.cwd, 0o555)   # after start-up, which needed nothing written
+        self.start_game()
+        self.click(420, 0)
+        if in_place:
+            self.assertEqual(self.save(), new)
+            self.assertEqual(os.stat(path).st_mode & 0o7777, mode, "the mode is kept")
+            self.assertEqual(self.p.stderr_text(), "")
+        else:
+            self.keys("s")
+            self.assertTrue(harness.wait_until(lambda: "map.txt" in self.p.stderr_text()),
+                            "no error on stderr\n" + self.p.describe())
+            with open(kept, newline="") as f:
+                self.assertEqual(f.read(), old)
+        self.assertEqual(sorted(os.listdir(self.cwd)), before, "nothing left behind")
+
+        if not in_place:
+            # The program goes on, and saves once the folder can take the file: the folder
+            # is root's when the program runs as nobody.
+            os.chmod(self.cwd, 0o777)
+            if kept == path:
+                os.remove(path)
+            else:
+                shutil.rmtree(path)
+            self.assertEqual(self.save(), new)
+        self.quit_with_x()
+        self.assertEqual(self.p.stdout_lines(), [SAVED], "one confirmation only")
 
     def test_runs_without_res_folder_and_still_shows_the_board(self):
         # No images and no font: the menu is the white fill alone, the game screen the white

@@ -1,0 +1,138 @@
+"""scripts/setup.sh when a package is missing: the route it takes to install it (apt-get
+directly as root, through sudo otherwise) and, with neither root nor a usable sudo, the one
+message naming the line to run as root. The script runs from a copy of the scripts folder on a
+PATH of its own, where dpkg-query, id, sudo and apt-get are stand-ins, so nothing is installed
+and the outcome is the same whoever runs the tests.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+SOURCE = os.environ.get("LIFE_SOURCE_DIR", "")
+MISSING = "golly"
+
+# Reports every package installed but those listed in $MISSING.
+DPKG_QUERY = """#!/bin/sh
+for p do :; done
+case " $MISSING " in *" $p "*) exit 1 ;; esac
+printf 'install ok installed'
+"""
+# id -u gives $AS_UID.
+ID = "#!/bin/sh\necho \"$AS_UID\"\n"
+# Records each call, its arguments one a line after the command's name.
+RECORDER = """#!/bin/sh
+{ echo "== ${0##*/}"; printf '%s\\n' "$@"; } >>"$CALLS"
+"""
+# sudo: -n true answers $SUDO_N_STATUS; any other command is recorded, not run.
+SUDO = RECORDER + """[ "$1" = -n ] && exit "$SUDO_N_STATUS"
+exit 0
+"""
+# The real tools the script uses besides the stand-ins.
+TOOLS = ["dirname", "grep", "cmp", "mkdir", "cp", "env", "cat", "dpkg"]
+
+INSTALL_LINE = ("apt-get update && apt-get install -y --no-install-recommends " + MISSING)
+APT_CALLS = ["env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "update", "-qq", "env",
+             "DEBIAN_FRONTEND=noninteractive", "apt-get", "install", "-y", "-qq",
+             "--no-install-recommends", MISSING]
+
+
+class MissingPackages(unittest.TestCase):
+    def setUp(self):
+        self.top = harness.temp_dir("setup-")
+        self.addCleanup(shutil.rmtree, self.top, ignore_errors=True)
+        scripts = os.path.join(self.top, "tree", "scripts")
+        os.makedirs(scripts)
+        shutil.copy(os.path.join(SOURCE, "scripts", "setup.sh"), scripts)
+        self.script = os.path.join(scripts, "setup.sh")
+        self.bin = os.path.join(self.top, "bin")
+        os.mkdir(self.bin)
+        for name in TOOLS:
+            os.symlink(shutil.which(name), os.path.join(self.bin, name))
+        self.stand_in("dpkg-query", DPKG_QUERY)
+        self.stand_in("id", ID)
+        self.stand_in("apt-get", RECORDER)
+        self.calls = os.path.join(self.top, "calls")
+
+    def stand_in(self, name, text):
+        path = os.path.join(self.bin, name)
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, 0o755)
+
+    def run_setup(self, uid, sudo_n_status=None, terminal=False):
+        """setup.sh as user uid, with a sudo whose -n true ends with sudo_n_status (None: no
+        sudo), in a session of its own whose controlling terminal, if terminal, is a new
+        pseudo-terminal. Returns (status, stdout, stderr, the stand-ins' calls)."""
+        if sudo_n_status is not None:
+            self.stand_in("sudo", SUDO)
+        env = {"PATH": self.bin, "MISSING": MISSING, "AS_UID": str(uid), "CALLS": self.calls,
+               "SUDO_N_STATUS": str(sudo_n_status)}
+        primary = secondary = None
+        if terminal:
+            primary, secondary = os.openpty()
+
+        def session():
+            os.setsid()
+            if terminal:
+                # The first terminal a session leader opens becomes its controlling one.
+                os.close(os.open(os.ttyname(secondary), os.O_RDWR))
+
+        try:
+            done = subprocess.run(["/bin/bash", self.script], env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, preexec_fn=session, timeout=60)
+        finally:
+            for fd in (primary, secondary):
+                if fd is not None:
+                    os.close(fd)
+        calls = []
+        if os.path.exists(self.calls):
+            with open(self.calls) as f:
+                calls = f.read().splitlines()
+            os.remove(self.calls)
+        return done.returncode, done.stdout.decode(), done.stderr.decode(), calls
+
+    def test_without_root_or_a_usable_sudo_names_the_line_to_run_as_root(self):
+        cases = [
+            ("no sudo", None, "there is no sudo"),
+            ("sudo wants a password, no terminal", 1,
+             "sudo needs a password and there is no terminal to ask for it on"),
+        ]
+        for name, sudo_n_status, why in cases:
+            with self.subTest(name):
+                status, out, err, calls = self.run_setup(1000, sudo_n_status)
+                self.assertEqual(
+                    (status, out, err),
+                    (1, "", "setup: cannot install %s: not root, and %s. As root, run: %s\n"
+                     % (MISSING, why, INSTALL_LINE)))
+                asked = ["== sudo", "-n", "true"] if sudo_n_status is not None else []
+                self.assertEqual(calls, asked, "nothing is installed")
+
+    def test_installs_as_root_directly_and_otherwise_through_a_usable_sudo(self):
+        direct = ["== apt-get", "update", "-qq", "== apt-get", "install", "-y", "-qq",
+                  "--no-install-recommends", MISSING]
+        # sudo -n true first, then each apt-get through sudo.
+        through_sudo = (["== sudo", "-n", "true", "== sudo"] + APT_CALLS[:5] + ["== sudo"] +
+                        APT_CALLS[5:])
+        cases = [
+            # (name, uid, sudo -n true's status or None for no sudo, a terminal, calls)
+            ("root, no sudo", 0, None, False, direct),
+            ("root, with sudo", 0, 0, False, direct),
+            ("sudo without a password", 1000, 0, False, through_sudo),
+            ("sudo asks its password on the terminal", 1000, 1, True,
+             through_sudo),
+        ]
+        for name, uid, sudo_n_status, terminal, expected in cases:
+            with self.subTest(name):
+                status, out, err, calls = self.run_setup(uid, sudo_n_status, terminal)
+                self.assertEqual((status, out, err), (0, "setup: installing golly\n", ""))
+                self.assertEqual(calls, expected)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
