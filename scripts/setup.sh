@@ -2,8 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks to build, run and test the
 # programs (clang with its runtime libraries for the fuzz run of life_convert,
 # appstream and lintian for the package, mandoc for the manual pages' check, golly
-# for bgolly, the end-to-end tests' oracle, and its patterns), and copies the menu
-# font into Res/. Safe to run again: when every package is
+# for bgolly, the end-to-end tests' oracle, and its patterns, GNU time for the
+# benchmarks' peak memory), and copies the menu font into Res/. Safe to run again: when every package is
 # present it only checks and returns.
 set -euo pipefail
 
@@ -17,7 +17,7 @@ packages=(
     fonts-roboto-unhinted
     xvfb xauth xdotool libx11-dev libxtst-dev zlib1g-dev
     desktop-file-utils lintian appstream mandoc golly
-    python3
+    python3 time
 )
 
 missing=()
