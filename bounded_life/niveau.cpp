@@ -5,9 +5,11 @@
 
 #include "monde.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
@@ -34,34 +36,96 @@ std::string texteCite(const char* texte)
     return cite;
 }
 
-// Reads the next white-space separated token of fichier. entierLu puts it in
-// valeur; for the other results jeton holds the start of the token, for the
-// message. A token is an integer when it is an optional sign then decimal
-// digits and nothing else, as "%d" writes it.
-static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
+// The level's bytes, read straight from its descriptor a large block at a
+// time: a complete 4096 level is 33 MB, and getc's lock and call on every
+// byte cost more than the rest of the load.
+struct Lecteur {
+    int fd;
+    std::vector<unsigned char> tampon;
+    size_t position; // next byte of tampon to hand out
+    size_t fin;      // end of the bytes the last read gave
+    bool epuise;     // the end of the file was reached, or a read failed
+    bool erreur;     // a read failed
+};
+
+static const size_t tailleLecture = 1 << 16;
+
+// Fills the reader's block anew; false at the end of the file or on a
+// failed read, for good either way.
+static bool remplitTampon(Lecteur& lecteur)
 {
-    int car = std::getc(fichier);
-    while (car != EOF && std::isspace(static_cast<unsigned char>(car))) {
-        car = std::getc(fichier);
+    if (lecteur.epuise) {
+        return false;
     }
-    if (car == EOF) {
-        return std::ferror(fichier) ? erreurLecture : finDuFichier;
+    ssize_t lu = 0;
+    do {
+        lu = read(lecteur.fd, lecteur.tampon.data(), lecteur.tampon.size());
+    } while (lu < 0 && errno == EINTR);
+    if (lu <= 0) {
+        lecteur.epuise = true;
+        lecteur.erreur = lu < 0;
+        return false;
     }
-    jeton.clear();
+    lecteur.position = 0;
+    lecteur.fin = static_cast<size_t>(lu);
+    return true;
+}
+
+// The next byte of the file, or -1 past its end or after a failed read.
+static inline int octetSuivant(Lecteur& lecteur)
+{
+    if (lecteur.position == lecteur.fin && !remplitTampon(lecteur)) {
+        return -1;
+    }
+    return lecteur.tampon[lecteur.position++];
+}
+
+// White space as isspace takes it in the "C" locale, the program's.
+static bool estBlanc(int octet)
+{
+    return octet == ' ' || (octet >= '\t' && octet <= '\r');
+}
+
+// The start of a bad token as a message quotes it, "..." marking a cut.
+static std::string jetonCite(const unsigned char* debut, size_t longueur)
+{
+    std::string jeton;
+    for (size_t i = 0; i < std::min(longueur, longueurCitee); ++i) {
+        jeton.push_back(octetCite(debut[i]));
+    }
+    if (longueur > longueurCitee) {
+        jeton += "...";
+    }
+    return jeton;
+}
+
+// Reads the next white-space separated token. entierLu puts it in valeur;
+// for the other results jeton holds the start of the token, for the message.
+// A token is an integer when it is an optional sign then decimal digits and
+// nothing else, as "%d" writes it.
+static Lecture lireEntier(Lecteur& lecteur, int& valeur, std::string& jeton)
+{
+    int car = octetSuivant(lecteur);
+    while (car >= 0 && estBlanc(car)) {
+        car = octetSuivant(lecteur);
+    }
+    if (car < 0) {
+        return lecteur.erreur ? erreurLecture : finDuFichier;
+    }
+    // Only the start of the token is kept, and quoted only if it is refused.
+    unsigned char debut[longueurCitee];
+    size_t longueur = 0;
     bool negatif = false;
     bool chiffresSeuls = true;
     int chiffres = 0;
     long long absolu = 0;
-    for (size_t position = 0; car != EOF && !std::isspace(static_cast<unsigned char>(car));
-         ++position) {
-        if (jeton.size() < longueurCitee) {
-            jeton.push_back(octetCite(static_cast<unsigned char>(car)));
-        } else if (jeton.size() == longueurCitee) {
-            jeton += "...";
+    for (; car >= 0 && !estBlanc(car); ++longueur) {
+        if (longueur < sizeof debut) {
+            debut[longueur] = static_cast<unsigned char>(car);
         }
-        if (position == 0 && (car == '-' || car == '+')) {
+        if (longueur == 0 && (car == '-' || car == '+')) {
             negatif = car == '-';
-        } else if (std::isdigit(static_cast<unsigned char>(car))) {
+        } else if (car >= '0' && car <= '9') {
             ++chiffres;
             // Past 2^31 the value is out of range whatever follows: stop growing.
             if (absolu <= 2147483648LL) {
@@ -70,15 +134,17 @@ static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
         } else {
             chiffresSeuls = false;
         }
-        car = std::getc(fichier);
+        car = octetSuivant(lecteur);
     }
-    if (std::ferror(fichier)) {
+    if (lecteur.erreur) {
         return erreurLecture;
     }
     if (!chiffresSeuls || chiffres == 0) {
+        jeton = jetonCite(debut, longueur);
         return pasUnEntier;
     }
     if (absolu > (negatif ? 2147483648LL : 2147483647LL)) {
+        jeton = jetonCite(debut, longueur);
         return hors32Bits;
     }
     valeur = static_cast<int>(negatif ? -absolu : absolu);
@@ -101,7 +167,7 @@ static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::str
 
 // Reads the size and then at most taille*taille cell values into valeurs.
 // Returns false, after the stderr line, when the level is refused.
-static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite, int& taille,
+static bool litNiveau(Lecteur& fichier, const char* nom_fichier, int capacite, int& taille,
                       std::vector<int>& valeurs, bool& vide)
 {
     std::string jeton;
@@ -151,51 +217,65 @@ static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite,
 // taken for a missing file: c never waits for a writer nor reads without
 // end. The first look keeps devices from being opened at all; the open does
 // not block, and what was opened is looked at again before it is read.
-static std::FILE* ouvreFichierOrdinaire(const char* nom_fichier)
+static int ouvreFichierOrdinaire(const char* nom_fichier)
 {
     struct stat etat {};
     if (stat(nom_fichier, &etat) != 0 || !S_ISREG(etat.st_mode)) {
-        return nullptr;
+        return -1;
     }
     const int fd = open(nom_fichier, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return nullptr;
+        return -1;
     }
     if (fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode) ||
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
-        return nullptr;
+        return -1;
     }
-    std::FILE* fichier = fdopen(fd, "r");
-    if (fichier == nullptr) {
-        close(fd);
+    return fd;
+}
+
+// A piece of a trace line ready to be copied whole: up to 15 bytes of text,
+// then their count. The row's " (%d, " and the column's "%d)\n" are made
+// once, not once a line.
+struct Morceau {
+    char texte[15];
+    unsigned char longueur;
+};
+
+// The piece avant, n in decimal as "%d" writes it, then apres.
+static Morceau morceau(const char* avant, int n, const char* apres)
+{
+    char texte[32] = {};
+    const int longueur = std::snprintf(texte, sizeof texte, "%s%d%s", avant, n, apres);
+    Morceau m{};
+    std::memcpy(m.texte, texte, sizeof m.texte);
+    m.longueur = static_cast<unsigned char>(longueur);
+    return m;
+}
+
+// The echo's block: the lines are written into it by hand, as printf or a
+// string grown piece by piece costs several times the write itself over the
+// 16.7 million lines of a complete 4096 level; it goes to stdout whenever it
+// holds about a megabyte. The margin takes a whole line and a piece's
+// 16-byte copy past its end.
+static const size_t tailleBloc = 1 << 20;
+static const size_t margeBloc = 64;
+
+// Writes the line "%d (%d, %d)\n" of value and the two pieces at p, and
+// returns its end.
+static char* ecritLigne(char* p, int valeur, const Morceau& ligne, const Morceau& colonne)
+{
+    // The values of a level are mostly 0 and 1.
+    if (valeur >= 0 && valeur <= 9) {
+        *p++ = static_cast<char>('0' + valeur);
+    } else {
+        p = std::to_chars(p, p + 11, valeur).ptr;
     }
-    return fichier;
-}
-
-// Adds n in decimal, as "%d" writes it, to the echo.
-static void ajouteEntier(std::string& echo, int n)
-{
-    char texte[12]; // "-2147483648" is the longest
-    echo.append(texte, std::to_chars(texte, texte + sizeof texte, n).ptr);
-}
-
-// Adds the trace line "%d (%d, %d)\n" of one value read to the echo.
-static void ajouteLigneEcho(std::string& echo, int valeur, int ligne, int colonne)
-{
-    ajouteEntier(echo, valeur);
-    echo += " (";
-    ajouteEntier(echo, ligne);
-    echo += ", ";
-    ajouteEntier(echo, colonne);
-    echo += ")\n";
-}
-
-// Writes the echo built so far to stdout in one block and empties it.
-static void ecritEcho(std::string& echo)
-{
-    std::fwrite(echo.data(), 1, echo.size(), stdout);
-    echo.clear();
+    std::memcpy(p, &ligne, sizeof ligne);
+    p += ligne.longueur;
+    std::memcpy(p, &colonne, sizeof colonne);
+    return p + colonne.longueur;
 }
 
 // Prints the trace of an accepted level of the given size: one line per value
@@ -205,12 +285,16 @@ static void ecritEcho(std::string& echo)
 // costs a few system calls instead of one a line.
 static void afficheEcho(int taille, const std::vector<int>& valeurs)
 {
-    const size_t tailleBloc = 1 << 20;
-    std::string echo;
-    echo.reserve(tailleBloc + 64);
+    std::vector<Morceau> colonnes(static_cast<size_t>(taille));
+    for (int colonne = 0; colonne < taille; ++colonne) {
+        colonnes[static_cast<size_t>(colonne)] = morceau("", colonne, ")\n");
+    }
+    std::vector<char> bloc(tailleBloc + margeBloc);
+    char* const debut = bloc.data();
     int ligne = 0;
     int colonne = 0;
-    ajouteLigneEcho(echo, taille, ligne, colonne);
+    Morceau morceauLigne = morceau(" (", ligne, ", ");
+    char* p = ecritLigne(debut, taille, morceauLigne, colonnes[0]);
     for (const int valeur : valeurs) {
         ++colonne;
         if (colonne == taille) {
@@ -219,28 +303,31 @@ static void afficheEcho(int taille, const std::vector<int>& valeurs)
             if (ligne == taille) {
                 break;
             }
+            morceauLigne = morceau(" (", ligne, ", ");
         }
-        ajouteLigneEcho(echo, valeur, ligne, colonne);
-        if (echo.size() >= tailleBloc) {
-            ecritEcho(echo);
+        p = ecritLigne(p, valeur, morceauLigne, colonnes[static_cast<size_t>(colonne)]);
+        if (static_cast<size_t>(p - debut) >= tailleBloc) {
+            std::fwrite(debut, 1, static_cast<size_t>(p - debut), stdout);
+            p = debut;
         }
     }
-    ecritEcho(echo);
+    std::fwrite(debut, 1, static_cast<size_t>(p - debut), stdout);
     std::fflush(stdout);
 }
 
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
 {
-    std::FILE* fichier = ouvreFichierOrdinaire(nom_fichier);
-    if (fichier == nullptr) {
+    const int fd = ouvreFichierOrdinaire(nom_fichier);
+    if (fd < 0) {
         return;
     }
+    Lecteur fichier{fd, std::vector<unsigned char>(tailleLecture), 0, 0, false, false};
     int taille = 0;
     bool vide = false;
     std::vector<int> valeurs;
     const bool accepte =
         litNiveau(fichier, nom_fichier, capaciteMonde(monde), taille, valeurs, vide);
-    std::fclose(fichier);
+    close(fd);
     if (!accepte || vide) {
         return;
     }

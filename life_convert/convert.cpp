@@ -334,7 +334,7 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
 {
     Pattern pattern;
     int side = 0;
-    return readPattern(source, keepsOtherValues(options), pattern, failure) &&
+    return readPattern(source, keepsOtherValues(options), pattern, failure, CELLS_ANY_FORM) &&
            convertPattern(pattern, options, text, side, failure);
 }
 
@@ -350,7 +350,8 @@ static bool convertInput(const Options& options, std::string& text, int& side, s
 {
     Pattern pattern;
     Failure failure{0, 0, ""};
-    if (readPatternFile(options.input, keepsOtherValues(options), pattern, failure) &&
+    if (readPatternFile(options.input, keepsOtherValues(options), pattern, failure,
+                        CELLS_ANY_FORM) &&
         convertPattern(pattern, options, text, side, failure)) {
         return true;
     }

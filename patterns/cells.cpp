@@ -96,7 +96,9 @@ std::string writeCells(const Pattern& pattern, const std::string& name)
     for (int row = 0; row < bounds.height; ++row) {
         text += rowText;
     }
-    for (const Cell& cell : pattern.cells) {
+    CellWalk walk{&pattern};
+    Cell cell{0, 0};
+    while (nextCell(walk, cell)) {
         const std::size_t row = static_cast<std::size_t>(cell.row - bounds.top);
         const std::size_t column = static_cast<std::size_t>(cell.column - bounds.left);
         text[start + row * rowLength + column] = 'O';

@@ -1,6 +1,7 @@
 // pattern.h: a pattern as the readers give it and the writers take it:
 // a frame of width by height cells and the cells in it that are not dead.
-// Only those cells take memory, so a frame's size costs nothing by itself.
+// Only those cells take memory, so a frame's size costs nothing by itself;
+// a large board of live cells is kept as one bit a cell.
 #pragma once
 
 #include <cstdint>
@@ -37,30 +38,93 @@ struct World {
 // cells are in reading order (row by row from the top, each row from the
 // left), each inside the frame. values is empty while every cell is 1 (live);
 // once a level brings another value it holds one value per cell, none 0.
+// A pattern of live cells only whose list would pass both a megabyte and the
+// bits of its rows so far holds them as bits instead, and cells is then empty:
+// bit c % 64 of bits[r * patternRowWords + c / 64] for the cell at row r,
+// column c, up to the last row with a cell. A 4096 by 4096 soup takes 2 MiB
+// so, where its list takes 33 MB. Read the cells with nextCell, whatever form
+// they are in.
 struct Pattern {
     int width;
     int height;
     std::vector<Cell> cells;
     std::vector<int> values;
     World world = {WORLD_NONE, 0, 0, 0};
+    std::vector<std::uint64_t> bits = {};
 };
 
-// Makes room for more cells: four times as many. Untouched room costs no
-// memory, and a large board is then copied about a third of the times that
-// doubling would copy it.
+// The words of a row of a pattern's bits: maximumSide cells, whatever the
+// frame's width, so that a reader need not know its width before its cells.
+extern const std::size_t patternRowWords;
+
+// Makes room for more cells: four times as many, or the bits once the list
+// would take more. Untouched room costs no memory, and a large board is then
+// copied about a third of the times that doubling would copy it.
 void growCells(Pattern& pattern);
+
+// Sets the bit of a cell of a pattern held as bits.
+void setCellBit(Pattern& pattern, int row, int column);
 
 // Adds a live cell after the others in reading order.
 inline void addLiveCell(Pattern& pattern, int row, int column)
 {
-    if (pattern.cells.size() == pattern.cells.capacity()) {
+    if (pattern.bits.empty() && pattern.cells.size() == pattern.cells.capacity()) {
         growCells(pattern);
+    }
+    if (!pattern.bits.empty()) {
+        setCellBit(pattern, row, column);
+        return;
     }
     pattern.cells.push_back(
         Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column)});
     if (!pattern.values.empty()) {
         pattern.values.push_back(1);
     }
+}
+
+// Turns a pattern held as bits into the list of its cells; nothing for a
+// pattern already held as a list. For the users that index the cells.
+void listCells(Pattern& pattern);
+
+// The number of cells, in either form.
+std::size_t cellCount(const Pattern& pattern);
+
+// The cells of a pattern one after the other in reading order, in either
+// form: a walk starts as {&pattern} and nextCell gives each cell in turn.
+struct CellWalk {
+    const Pattern* pattern;
+    std::size_t next = 0;   // the list's next cell, or the word being taken
+    std::uint64_t left = 0; // that word's bits not given yet
+    bool started = false;
+};
+
+// Puts the next cell into cell; false once every cell has been given.
+inline bool nextCell(CellWalk& walk, Cell& cell)
+{
+    const Pattern& pattern = *walk.pattern;
+    if (pattern.bits.empty()) {
+        if (walk.next == pattern.cells.size()) {
+            return false;
+        }
+        cell = pattern.cells[walk.next++];
+        return true;
+    }
+    if (!walk.started) {
+        walk.started = true;
+        walk.left = pattern.bits[0];
+    }
+    while (walk.left == 0) {
+        if (++walk.next == pattern.bits.size()) {
+            --walk.next; // stays on the last word, so that a later call ends too
+            return false;
+        }
+        walk.left = pattern.bits[walk.next];
+    }
+    const auto bit = static_cast<std::size_t>(__builtin_ctzll(walk.left));
+    walk.left &= walk.left - 1;
+    cell = Cell{static_cast<std::uint16_t>(walk.next / patternRowWords),
+                static_cast<std::uint16_t>(walk.next % patternRowWords * 64 + bit)};
+    return true;
 }
 
 // Adds a cell of any value but 0 after the others in reading order.

@@ -88,7 +88,8 @@ static bool readFormat(Source& source, Format from, bool keepOtherValues, Patter
     return false;
 }
 
-bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
+bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure,
+                 CellForm form)
 {
     if (startsWithGzip(source)) {
         startGzip(source);
@@ -107,6 +108,9 @@ bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure
         failure = Failure{0, 0, "cannot read: " + source.problem};
         return false;
     }
+    if (read && form == CELLS_LISTED) {
+        listCells(pattern);
+    }
     return read;
 }
 
@@ -118,7 +122,7 @@ static bool refuseFile(const char* what, int error, Failure& failure)
 }
 
 bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pattern,
-                     Failure& failure)
+                     Failure& failure, CellForm form)
 {
     const bool standardInput = path == "-";
     std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
@@ -127,7 +131,7 @@ bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pat
     }
     Source source;
     openFileSource(source, file);
-    const bool read = readPattern(source, keepOtherValues, pattern, failure);
+    const bool read = readPattern(source, keepOtherValues, pattern, failure, form);
     if (!standardInput) {
         std::fclose(file);
     }

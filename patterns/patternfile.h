@@ -26,20 +26,26 @@ enum Format {
 // look.
 bool detectFormat(Source& source, Format& format, Failure& failure);
 
+// The form of the cells a read gives: always the list, for the callers that
+// index pattern.cells, or, for a large board, bits if they take less room
+// (pattern.h); callers of the second read them with nextCell.
+enum CellForm { CELLS_LISTED, CELLS_ANY_FORM };
+
 // Finds the input's format and reads it with that format's reader;
 // keepOtherValues is readNiveau's, for a level input. An input that starts
 // with gzip's magic bytes is inflated first, whatever its name, and to the
 // end of its last member, checking each member's CRC and length. Damaged or
 // cut gzip data, and text going on past textCeiling where the reader asks for
 // it, fail with line 0 and "cannot read: " and what is wrong.
-bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure);
+bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure,
+                 CellForm form = CELLS_LISTED);
 
 // Opens the file at path ("-" for standard input) and reads it as readPattern
 // does. A file that cannot be opened or read fails with line 0 and "cannot
 // open: " or "cannot read: " and the system's reason; a read error wins over
 // what the reader made of the input it cut short.
 bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pattern,
-                     Failure& failure);
+                     Failure& failure, CellForm form = CELLS_LISTED);
 
 // Text for a message: every byte outside printable ASCII (0x20..0x7E) as '?',
 // so a name or a value from the command line or a file cannot move the

@@ -358,7 +358,8 @@ std::string writeRle(const Pattern& pattern)
     const Bounds bounds = liveBounds(pattern);
     const World& world = pattern.world;
     std::string text;
-    if (world.kind != WORLD_NONE && !pattern.cells.empty()) {
+    const std::size_t count = cellCount(pattern);
+    if (world.kind != WORLD_NONE && count > 0) {
         const int half = world.side / 2;
         text = "#CXRLE Pos=" + std::to_string(world.left + bounds.left - half) + "," +
                std::to_string(world.top + bounds.top - half) + "\n";
@@ -367,31 +368,31 @@ std::string writeRle(const Pattern& pattern)
             ", rule = B3/S23" + worldSuffix(world) + "\n";
     // Room for what a busy pattern takes, about two bytes a cell, so that the
     // text is seldom copied as it grows.
-    text.reserve(text.size() + 3 * pattern.cells.size() +
-                 2 * static_cast<std::size_t>(bounds.height));
+    text.reserve(text.size() + 3 * count + 2 * static_cast<std::size_t>(bounds.height));
     std::size_t lineStart = text.size();
     // Rows and columns of the pattern's frame; the crop is the start at the bounds.
     int row = bounds.top;
     int column = bounds.left;
-    const std::vector<Cell>& cells = pattern.cells;
-    for (std::size_t i = 0; i < cells.size();) {
-        if (cells[i].row != row) {
-            appendRun(text, lineStart, cells[i].row - row, '$');
-            row = cells[i].row;
+    CellWalk walk{&pattern};
+    Cell cell{0, 0};
+    bool more = nextCell(walk, cell);
+    while (more) {
+        if (cell.row != row) {
+            appendRun(text, lineStart, cell.row - row, '$');
+            row = cell.row;
             column = bounds.left;
         }
-        if (cells[i].column > column) {
-            appendRun(text, lineStart, cells[i].column - column, 'b');
+        if (cell.column > column) {
+            appendRun(text, lineStart, cell.column - column, 'b');
         }
         // The live run: cells of this row in consecutive columns.
-        std::size_t j = i + 1;
-        while (j < cells.size() && cells[j].row == row &&
-               cells[j].column == cells[j - 1].column + 1) {
-            ++j;
+        const int first = cell.column;
+        int end = first + 1;
+        while ((more = nextCell(walk, cell)) && cell.row == row && cell.column == end) {
+            ++end;
         }
-        appendRun(text, lineStart, static_cast<long long>(j - i), 'o');
-        column = cells[j - 1].column + 1;
-        i = j;
+        appendRun(text, lineStart, end - first, 'o');
+        column = end;
     }
     appendRun(text, lineStart, 1, '!');
     text += '\n';

@@ -3,10 +3,11 @@
 # with its runtime libraries for the fuzz run of life_convert, appstream and lintian for the
 # package, mandoc for the manual pages' check, golly for bgolly, the end-to-end tests' oracle,
 # and its patterns, shared-mime-info and xdg-utils with the two programs xdg-mime types files
-# with, File::MimeInfo's mimetype and GLib's gio, for the pattern types), and copies the menu
-# font into Res/. Safe to run again: when every package is present it only checks and
-# returns. Not root, it installs through sudo; when sudo is missing or cannot ask for its
-# password, it names the line to run as root instead, and fails.
+# with, File::MimeInfo's mimetype and GLib's gio, for the pattern types, GNU time for the
+# benchmarks' peak memory), and copies the menu font into Res/. Safe to run again: when every
+# package is present it only checks and returns. Not root, it installs through sudo; when sudo
+# is missing or cannot ask for its password, it names the line to run as root instead, and
+# fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,7 +21,7 @@ packages=(
     xvfb xauth xdotool libx11-dev libxtst-dev zlib1g-dev
     desktop-file-utils lintian appstream mandoc golly
     shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
-    python3
+    python3 time
 )
 
 missing=()

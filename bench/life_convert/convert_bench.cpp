@@ -29,17 +29,13 @@ static Pattern randomBoard(unsigned oneIn)
     std::mt19937 random(12345);
     for (int row = 0; row < side; ++row) {
         for (int column = 0; column < side; ++column) {
-            if (random() % oneIn == 0) {
+            // Live corners keep the crop of RLE and plaintext at the whole side.
+            const bool corner =
+                (row == 0 && column == 0) || (row == side - 1 && column == side - 1);
+            if (random() % oneIn == 0 || corner) {
                 addLiveCell(pattern, row, column);
             }
         }
-    }
-    // Live corners keep the crop of RLE and plaintext at the whole side.
-    if (pattern.cells.front().row != 0 || pattern.cells.front().column != 0) {
-        pattern.cells.insert(pattern.cells.begin(), Cell{0, 0});
-    }
-    if (pattern.cells.back().column != side - 1 || pattern.cells.back().row != side - 1) {
-        pattern.cells.push_back(Cell{side - 1, side - 1});
     }
     return pattern;
 }
@@ -57,7 +53,8 @@ static void readAll(benchmark::State& state, const std::string& text, Reader rea
             state.SkipWithError(failure.message.c_str());
             return;
         }
-        cells = pattern.cells.size();
+        cells = cellCount(pattern);
+        benchmark::DoNotOptimize(pattern.bits.data());
         benchmark::DoNotOptimize(pattern.cells.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """life_convert beside bgolly on the same files: each reads a pattern and writes it as RLE,
-timed whole (start-up, reading, writing), median of the runs. The inputs: a 4096 by 4096 soup
+timed whole (start-up, reading, writing), median of the runs, with the peak resident memory of
+each, the largest of the runs, as GNU time reports it: wait4's ru_maxrss taken from this script
+would count the memory of the script itself, which the child has until it starts the program. The inputs: a 4096 by 4096 soup
 (half of the cells live) as RLE, gzipped RLE and macrocell, made by life_convert and bgolly
 themselves, and Golly's own DRH-oscillators.rle and breeder.lif.
 
@@ -20,12 +22,17 @@ PATTERNS = "/usr/share/golly/Patterns"
 
 
 def timed(args, runs):
+    """The median wall time of the runs of args, in seconds, and their peak RSS, in MiB."""
     times = []
+    peak = 0
     for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        with tempfile.NamedTemporaryFile() as report:
+            start = time.perf_counter()
+            subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + args, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            times.append(time.perf_counter() - start)
+            peak = max(peak, int(report.read()))  # kilobytes
+    return statistics.median(times), peak / 1024
 
 
 def main():
@@ -66,13 +73,16 @@ def main():
             ("breeder.lif", os.path.join(PATTERNS, "Life/Breeders/breeder.lif"), "QuickLife"),
         ]
         out = os.path.join(folder, "out.rle")
-        print("| Input | Size | bgolly | life_convert | bgolly / life_convert |")
-        print("|---|---|---|---|---|")
+        print("| Input | Size | bgolly | life_convert | bgolly / life_convert "
+              "| peak RSS bgolly | life_convert | life_convert / bgolly |")
+        print("|---|---|---|---|---|---|---|---|")
         for name, path, algorithm in cases:
-            theirs = timed([bgolly, "-a", algorithm, "-q", "-q", "-m", "0", "-o", out, path], runs)
-            ours = timed([convert, path, out], runs)
-            print("| %s | %.1f MB | %.0f ms | %.0f ms | %.1f |"
-                  % (name, os.path.getsize(path) / 1e6, theirs * 1e3, ours * 1e3, theirs / ours))
+            theirs, their_rss = timed(
+                [bgolly, "-a", algorithm, "-q", "-q", "-m", "0", "-o", out, path], runs)
+            ours, our_rss = timed([convert, path, out], runs)
+            print("| %s | %.1f MB | %.0f ms | %.0f ms | %.1f | %.1f MiB | %.1f MiB | %.1f |"
+                  % (name, os.path.getsize(path) / 1e6, theirs * 1e3, ours * 1e3, theirs / ours,
+                     their_rss, our_rss, our_rss / their_rss))
     finally:
         shutil.rmtree(folder)
 

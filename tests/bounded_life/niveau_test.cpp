@@ -206,6 +206,64 @@ TEST_F(Niveau, LongEchoIsTheSameLineAfterLine)
     EXPECT_EQ(cellule(monde, 3, 2), valeurs[2 * taille + 3]);
 }
 
+// Rows and columns of four digits, and values on both sides of one digit:
+// every line of the echo is "%d (%d, %d)" whatever the widths.
+TEST_F(Niveau, EchoPastAThousandRowsAndColumns)
+{
+    const int taille = 1001;
+    taille_monde_delimitee = taille;
+    monde = allocationMonde(taille);
+    const int valeurs[] = {9, 10, -9, -10, 0, 99, 100, 1};
+    std::string texte = std::to_string(taille) + "\n";
+    std::string attendu = std::to_string(taille) + " (0, 0)\n";
+    const size_t cellules = static_cast<size_t>(taille) * taille;
+    for (size_t k = 0; k < cellules; ++k) {
+        const int v = valeurs[k % 8];
+        texte += std::to_string(v) + ((k + 1) % taille == 0 ? "\n" : " ");
+        if (k + 1 < cellules) {
+            attendu += std::to_string(v) + " (" + std::to_string((k + 1) / taille) + ", " +
+                       std::to_string((k + 1) % taille) + ")\n";
+        }
+    }
+    ecrit(texte);
+    const Sorties s = charge();
+    ASSERT_EQ(s.erreurs, "");
+    EXPECT_TRUE(s.sortie == attendu)
+        << "the echo differs (" << s.sortie.size() << " bytes for " << attendu.size() << ")";
+    EXPECT_EQ(cellule(monde, 1000, 1000), valeurs[(cellules - 1) % 8]);
+}
+
+// The file is read in blocks: a token that starts just before a block's end
+// is read whole, taken or quoted. White space puts it across each of the
+// likely boundaries, 4 KiB to 1 MiB.
+TEST_F(Niveau, TokenAcrossTheReadBlocksIsReadWhole)
+{
+    const std::string longMot(50, 'z');
+    const std::string mauvais = "12" + longMot;
+    for (const size_t frontiere : {size_t{4096}, size_t{65536}, size_t{1} << 20}) {
+        SCOPED_TRACE(frontiere);
+        const std::string debut = "3\n1 0 0";
+        const std::string avant = debut + std::string(frontiere - debut.size() - 4, ' ');
+        metCellules(monde, 20, depart);
+        taille_monde_delimitee = 20;
+        ecrit(avant + "-2147483648 5 5 5 5 5\n");
+        Sorties s = charge();
+        EXPECT_EQ(s.erreurs, "");
+        EXPECT_EQ(s.sortie, "3 (0, 0)\n1 (0, 1)\n0 (0, 2)\n0 (1, 0)\n-2147483648 (1, 1)\n"
+                            "5 (1, 2)\n5 (2, 0)\n5 (2, 1)\n5 (2, 2)\n");
+        EXPECT_EQ(cellule(monde, 0, 1), -2147483647 - 1);
+
+        metCellules(monde, 20, depart);
+        taille_monde_delimitee = 20;
+        ecrit(avant + mauvais + "\n");
+        s = charge();
+        EXPECT_EQ(s.sortie, "");
+        EXPECT_EQ(s.erreurs, "Niveau \"niveau.txt\" refusé : \"" + mauvais.substr(0, 40) +
+                                 "...\" n'est pas un entier.\n");
+        attendInchange();
+    }
+}
+
 TEST_F(Niveau, LayoutOfTheIntegersDoesNotMatter)
 {
     const char* dispositions[] = {

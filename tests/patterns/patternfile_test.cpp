@@ -383,4 +383,88 @@ TEST(RoundTrip, RandomPatternsThroughEveryFormat)
     }
 }
 
+// A board of live cells large enough to be held as bits: 4096 wide, 600 high,
+// a random third of its cells live, the first and last cells of the frame
+// live, and some rows empty (the bits run to the last row with a cell).
+Pattern largeBoard()
+{
+    std::mt19937 random(4096);
+    Pattern board{4096, 600, {}, {}};
+    for (int row = 0; row < 600; ++row) {
+        for (int column = 0; column < 4096; ++column) {
+            const bool corner = (row == 0 && column == 0) || (row == 599 && column == 4095);
+            const bool emptyRow = row % 97 == 5 || (row > 590 && row < 599);
+            if (corner || (!emptyRow && random() % 3 == 0)) {
+                board.cells.push_back(
+                    Cell{static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column)});
+            }
+        }
+    }
+    return board;
+}
+
+Parsed parseInForm(const std::string& text, CellForm form)
+{
+    Source source;
+    openMemorySource(source, text.data(), text.size());
+    Parsed parsed{false, Pattern{0, 0, {}, {}}, Failure{0, 0, ""}};
+    parsed.ok = readPattern(source, true, parsed.pattern, parsed.failure, form);
+    return parsed;
+}
+
+bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](Cell x, Cell y) {
+               return x.row == y.row && x.column == y.column;
+           });
+}
+
+// A large board read in any form comes as bits, and every writer gives from
+// them the bytes it gives from the list; read as a list, it is the list.
+TEST(CellForms, LargeBoardAsBitsWritesAsItsList)
+{
+    const Pattern listed = largeBoard();
+    const std::string rle = writeRle(listed);
+    const Parsed packed = parseInForm(rle, CELLS_ANY_FORM);
+    ASSERT_TRUE(packed.ok) << placeOf(packed.failure);
+    EXPECT_TRUE(packed.pattern.cells.empty()) << "a board this large is held as bits";
+    EXPECT_EQ(cellCount(packed.pattern), listed.cells.size());
+    const Bounds bounds = liveBounds(packed.pattern);
+    EXPECT_EQ(std::vector<int>({bounds.top, bounds.left, bounds.height, bounds.width}),
+              std::vector<int>({0, 0, 600, 4096}));
+    EXPECT_TRUE(writeRle(packed.pattern) == rle) << "the RLE differs";
+    EXPECT_TRUE(writeCells(packed.pattern, "p") == writeCells(listed, "p"))
+        << "the plaintext differs";
+    const Square square{4096, 1000, 0};
+    EXPECT_TRUE(writeMap(packed.pattern, square) == writeMap(listed, square)) << "the map differs";
+    EXPECT_TRUE(writeNiveau(packed.pattern, square) == writeNiveau(listed, square))
+        << "the level differs";
+
+    const Parsed asList = parseInForm(rle, CELLS_LISTED);
+    ASSERT_TRUE(asList.ok) << placeOf(asList.failure);
+    EXPECT_TRUE(asList.pattern.bits.empty());
+    EXPECT_TRUE(sameCells(asList.pattern.cells, listed.cells)) << "the listed cells differ";
+}
+
+// A level of 1s read as bits until a value other than 1 comes: from there on
+// it is a list with its values, and the level is written back as it was.
+TEST(CellForms, OtherValueAfterTheBitsTurnsThemIntoAList)
+{
+    const int side = 600;
+    std::string level = std::to_string(side) + "\n";
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            level += column == 0 ? "" : " ";
+            level += row == side - 1 && column == side - 2 ? "-7" : "1";
+        }
+        level += '\n';
+    }
+    const Parsed parsed = parseInForm(level, CELLS_ANY_FORM);
+    ASSERT_TRUE(parsed.ok) << placeOf(parsed.failure);
+    EXPECT_TRUE(parsed.pattern.bits.empty());
+    ASSERT_EQ(parsed.pattern.values.size(), parsed.pattern.cells.size());
+    EXPECT_EQ(parsed.pattern.cells.size(), static_cast<std::size_t>(side) * side);
+    EXPECT_TRUE(writeNiveau(parsed.pattern, Square{side, 0, 0}) == level) << "the level differs";
+}
+
 } // namespace
