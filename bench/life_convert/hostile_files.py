@@ -7,9 +7,9 @@ values 11 characters wide for the widest level).
 
 Each file is made in a temporary folder; each program runs once on it, under an address-space
 limit (6 GiB unless --limit says otherwise) so that a reader that asks for too much fails
-instead of waking the OOM killer. Peak memory is the child's ru_maxrss from wait4. torus_life
-runs with SDL's dummy video driver, whose 768-pixel screen refuses a 4096 board once it is
-read, so that it ends by itself; a run that passes --timeout is killed.
+instead of waking the OOM killer. Peak memory is the program's ru_maxrss, as GNU time reports
+it. torus_life runs with SDL's dummy video driver, whose 768-pixel screen refuses a 4096 board
+once it is read, so that it ends by itself; a run that passes --timeout is killed.
 
     python3 bench/life_convert/hostile_files.py [--limit GIB] [--timeout S] [BUILD_DIR]
 """
@@ -33,34 +33,40 @@ SIDE = 4096
 
 
 def run(args, limit, timeout, env=None):
-    """(peak RSS in MiB, wall seconds, exit status or signal, last line of stderr)."""
+    """(peak RSS in MiB, wall seconds, exit status or signal, last line of stderr).
+
+    The program runs under GNU time, whose report of the child's ru_maxrss is the program's
+    own: a child forked from this script would count the script's pages, which stay resident
+    in it until exec, as its own (about 15 MiB)."""
 
     def limited():
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
-    with tempfile.TemporaryFile() as err:
+    with tempfile.TemporaryFile() as err, tempfile.NamedTemporaryFile("r") as report:
         start = time.perf_counter()
-        child = subprocess.Popen(args, cwd=ROOT, env=env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=err, preexec_fn=limited)
-        deadline = start + timeout
-        while True:
-            pid, status, usage = os.wait4(child.pid, os.WNOHANG)
-            if pid != 0:
-                break
-            if time.perf_counter() > deadline:
-                child.send_signal(signal.SIGKILL)
-                pid, status, usage = os.wait4(child.pid, 0)
-                break
-            time.sleep(0.002)
+        child = subprocess.Popen(["/usr/bin/time", "-o", report.name, "-f", "%x %M"] + args,
+                                 cwd=ROOT, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=err, preexec_fn=limited,
+                                 start_new_session=True)
+        try:
+            child.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)
+            child.wait()
         wall = time.perf_counter() - start
-        child.returncode = 0  # reaped here, not by Popen
         err.seek(0)
         lines = err.read().decode(errors="replace").strip().splitlines()
-    if os.WIFSIGNALED(status):
-        outcome = signal.Signals(os.WTERMSIG(status)).name
+        words = report.read().split()
+    # The report: "Command terminated by signal N" first when the program was killed, then
+    # the exit status and the peak in KiB; nothing when time itself was killed.
+    if len(words) >= 2 and words[-2].lstrip("-").isdigit() and words[-1].isdigit():
+        peak = int(words[-1]) / 1024
+        outcome = words[-2]
     else:
-        outcome = str(os.WEXITSTATUS(status))
-    return usage.ru_maxrss / 1024, wall, outcome, lines[-1] if lines else ""
+        peak, outcome = float("nan"), "killed"
+    if "signal" in words:
+        outcome = signal.Signals(int(words[words.index("signal") + 1])).name
+    return peak, wall, outcome, lines[-1] if lines else ""
 
 
 def soup_rows(rng):
