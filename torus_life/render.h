@@ -33,6 +33,23 @@ extern PixelBox backgroundLegend;
 // Ends the process with status 1 on failure.
 void CreateWindow();
 
+// The flags of the game's renderer: accelerated, presents on vertical sync,
+// can render to textures.
+extern const Uint32 gameRendererFlags;
+
+// The graphics API a window must be made for so that SDL_CreateRenderer(window,
+// -1, rendererFlags) keeps it (windowGraphicsApi), with SDL's drivers and its
+// hints as they are now.
+GraphicsApi windowApiForRenderer(Uint32 rendererFlags);
+
+// The game's w x h window, full screen on the desktop, shown, keeping the
+// pointer: made once for the renderer it will hold. Where the renderer SDL
+// tries first for rendererFlags draws with OpenGL, the window is made for it
+// (SDL would otherwise destroy it and make it again when the renderer is
+// made); where such a window cannot be made, it is made without, as for any
+// renderer. Null when neither can be made.
+SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags);
+
 // Set-up, images, event thread, then frames until running falls to 0; joins
 // the event thread before it returns, so a save in progress is never cut.
 void MainLoop();

@@ -688,6 +688,30 @@ class IdleScreens(TorusCase):
         self.board_shot(20, 54, 420, live)
         self.quit_with_x()
 
+class OneWindow(TorusCase):
+    """The window is made once, for the renderer it holds: SDL destroys a window and makes it
+    anew when the renderer it is given needs OpenGL and the window was not made for it, which
+    costs a quarter of a second of start-up."""
+
+    def test_start_up_makes_one_window_on_each_renderer(self):
+        # The OpenGL renderer SDL picks by itself, and SDL's own renderer by name.
+        for driver in [None, "software"]:
+            with self.subTest(driver=driver):
+                self.fresh_run_folder()
+                env = {"SDL_RENDER_DRIVER": driver} if driver else {}
+                watch = harness.WindowWatch(self.x)
+                try:
+                    self.run_torus(extra_env=env)
+                finally:
+                    windows = watch.stop()
+                # SDL's OpenGL set-up makes a window of its own that is never shown; a window
+                # made again is shown once more, under a new id.
+                shown = [line for line in windows if line.startswith("mapped ")]
+                self.assertEqual(shown, ["mapped %d" % self.wid],
+                                 "windows made and shown: %r\n%s" % (windows, self.p.describe()))
+                self.quit_with_x()
+
+
 class StartUpFailures(unittest.TestCase):
     """Set-up that fails: a short message on standard output, no line feed, exit status 1."""
 
