@@ -7,6 +7,14 @@
 // milliseconds from just before its exec to the first sample whose every point shows its
 // colour; or "timeout" after TIMEOUT_S. The program is left running for the caller to end; its
 // standard output goes to /dev/null, its standard error stays the probe's.
+//
+//   screen_probe changes SECONDS LEFT WIDTH Y...
+//
+// reads the rows Y of the screen, from LEFT and WIDTH pixels wide, every 2 ms for SECONDS, and
+// prints "row Y changes K" for each: the number of times the row was seen to differ from the
+// sample before it, so the number of pictures it showed after the first. A row is read in one
+// request, which the server answers between two of its drawing requests, so a row is never
+// seen half drawn; a picture that leaves a row as it was is not counted in that row.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -58,8 +66,62 @@ bool allShow(Display* dpy, const std::vector<Point>& points)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: screen_probe first TIMEOUT_S X,Y,RRGGBB... -- PROGRAM ARGS...\n");
+    std::fprintf(stderr, "usage: screen_probe first TIMEOUT_S X,Y,RRGGBB... -- PROGRAM ARGS...\n"
+                         "       screen_probe changes SECONDS LEFT WIDTH Y...\n");
     return 2;
+}
+
+// The pixels of a row of the root window, or an empty row when the server refuses.
+std::vector<unsigned long> rootRow(Display* dpy, int left, int width, int y)
+{
+    std::vector<unsigned long> row;
+    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), left, y, static_cast<unsigned>(width), 1,
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return row;
+    }
+    row.resize(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        row[static_cast<size_t>(x)] = XGetPixel(image, x, 0) & 0xFFFFFFUL;
+    }
+    XDestroyImage(image);
+    return row;
+}
+
+int changes(int argc, char** argv)
+{
+    if (argc < 6) {
+        return usage();
+    }
+    const double seconds = std::atof(argv[2]);
+    const int left = std::atoi(argv[3]);
+    const int width = std::atoi(argv[4]);
+    std::vector<int> ys;
+    for (int at = 5; at < argc; ++at) {
+        ys.push_back(std::atoi(argv[at]));
+    }
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy == nullptr || width < 1) {
+        std::fprintf(stderr, "screen_probe: cannot open the display\n");
+        return 1;
+    }
+    std::vector<std::vector<unsigned long>> last(ys.size());
+    std::vector<long> changed(ys.size(), 0);
+    const double start = nowMs();
+    for (bool firstSample = true; nowMs() - start < seconds * 1e3; firstSample = false) {
+        for (size_t k = 0; k < ys.size(); ++k) {
+            std::vector<unsigned long> row = rootRow(dpy, left, width, ys[k]);
+            if (!firstSample && row != last[k]) {
+                ++changed[k];
+            }
+            last[k].swap(row);
+        }
+        usleep(2000);
+    }
+    for (size_t k = 0; k < ys.size(); ++k) {
+        std::printf("row %d changes %ld\n", ys[k], changed[k]);
+    }
+    return 0;
 }
 
 int first(int argc, char** argv)
@@ -114,6 +176,9 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "first") == 0) {
         return first(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "changes") == 0) {
+        return changes(argc, argv);
     }
     return usage();
 }
