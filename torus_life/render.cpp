@@ -38,6 +38,7 @@ SDL_Surface* playButtonSurface = nullptr;
 SDL_Surface* columnSurface = nullptr;
 SDL_Surface* backgroundSurface = nullptr;
 PixelBox backgroundLegend{};
+bool backgroundOpaque = false;
 
 static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED) ==
                   0x1105,
@@ -216,6 +217,29 @@ static SDL_Texture* textureOf(SDL_Surface* surface)
     return surface != nullptr ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
 }
 
+bool imageIsOpaque(SDL_Surface* image)
+{
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (argb == nullptr) {
+        return false;
+    }
+    Uint32 alpha = 0xFF000000u;
+    if (SDL_LockSurface(argb) == 0) {
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch);
+            for (int x = 0; x < argb->w; ++x) {
+                alpha &= row[x];
+            }
+        }
+        SDL_UnlockSurface(argb);
+    } else {
+        alpha = 0;
+    }
+    SDL_FreeSurface(argb);
+    return (alpha & 0xFF000000u) == 0xFF000000u;
+}
+
 void loadImages()
 {
     titleSurface = loadImage("Res/title.png");
@@ -227,6 +251,11 @@ void loadImages()
     playButtonTexture = textureOf(playButtonSurface);
     columnTexture = textureOf(columnSurface);
     backgroundTexture = textureOf(backgroundSurface);
+    backgroundOpaque = backgroundTexture != nullptr && imageIsOpaque(backgroundSurface);
+    if (backgroundOpaque) {
+        // Blending an opaque pixel gives that pixel: copied, it costs less.
+        SDL_SetTextureBlendMode(backgroundTexture, SDL_BLENDMODE_NONE);
+    }
 
     // SDL_FreeSurface takes null; the pointers are not used again.
     SDL_FreeSurface(titleSurface);
@@ -349,8 +378,12 @@ void drawMenu()
 
 void drawGame()
 {
-    SDL_RenderClear(renderer);
-    drawBackground();
+    // An opaque background image covers every pixel of the screen: the
+    // clear and the white fill under it would never show.
+    if (!backgroundOpaque) {
+        SDL_RenderClear(renderer);
+        drawBackground();
+    }
     drawBackground2();
     drawMap();
     drawColumns();

@@ -28,6 +28,10 @@ extern SDL_Surface* backgroundSurface;
 // in the image's pixels; empty for a background without one. Set by
 // loadImages.
 extern PixelBox backgroundLegend;
+// Whether the background image is opaque throughout, so that it covers the
+// whole game screen: it is then copied without blending, over nothing. Set by
+// loadImages.
+extern bool backgroundOpaque;
 
 // SDL, display mode, full-screen window, renderer, text library and font.
 // Ends the process with status 1 on failure.
@@ -59,6 +63,10 @@ void MainLoop();
 // them) are read: anything else under those names is left out like a missing
 // image.
 void loadImages();
+
+// Whether every pixel of the image is opaque: its copy in ARGB8888 has alpha
+// 255 throughout (a colour key or a palette's alpha counts as it shows).
+bool imageIsOpaque(SDL_Surface* image);
 
 // Opens "Res/Roboto-Black.ttf" at 50 points into RobotoFont, after TTF_Init;
 // a missing font, or one that is not a regular file, leaves it null.
