@@ -247,6 +247,22 @@ bool imageIsOpaque(SDL_Surface* image)
     return (alpha & 0xFF000000u) == 0xFF000000u;
 }
 
+// The texture of an opaque image, copied without blending: blending an
+// opaque pixel gives that pixel. Its pixels are those of a window without
+// alpha (XRGB8888, what X11 shows), so that SDL's software renderer
+// stretches them over such a window by its plain nearest-pixel copy, not
+// pixel by pixel from another format.
+static SDL_Texture* opaqueTextureOf(SDL_Surface* image)
+{
+    SDL_Surface* xrgb = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_Texture* texture = textureOf(xrgb != nullptr ? xrgb : image);
+    SDL_FreeSurface(xrgb);
+    if (texture != nullptr) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    }
+    return texture;
+}
+
 void loadImages()
 {
     titleSurface = loadImage("Res/title.png");
@@ -257,12 +273,9 @@ void loadImages()
     titleTexture = textureOf(titleSurface);
     playButtonTexture = textureOf(playButtonSurface);
     columnTexture = textureOf(columnSurface);
-    backgroundTexture = textureOf(backgroundSurface);
-    backgroundOpaque = backgroundTexture != nullptr && imageIsOpaque(backgroundSurface);
-    if (backgroundOpaque) {
-        // Blending an opaque pixel gives that pixel: copied, it costs less.
-        SDL_SetTextureBlendMode(backgroundTexture, SDL_BLENDMODE_NONE);
-    }
+    backgroundOpaque = backgroundSurface != nullptr && imageIsOpaque(backgroundSurface);
+    backgroundTexture =
+        backgroundOpaque ? opaqueTextureOf(backgroundSurface) : textureOf(backgroundSurface);
 
     // SDL_FreeSurface takes null; the pointers are not used again.
     SDL_FreeSurface(titleSurface);
