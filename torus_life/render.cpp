@@ -224,27 +224,37 @@ static SDL_Texture* textureOf(SDL_Surface* surface)
     return surface != nullptr ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
 }
 
-bool imageIsOpaque(SDL_Surface* image)
+// Whether every pixel of a 32-bit surface without a colour key has all the
+// bits of its alpha mask set.
+static bool allAlphaSet(SDL_Surface* image)
 {
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (argb == nullptr) {
+    const Uint32 alpha = image->format->Amask;
+    if (SDL_LockSurface(image) != 0) {
         return false;
     }
-    Uint32 alpha = 0xFF000000u;
-    if (SDL_LockSurface(argb) == 0) {
-        for (int y = 0; y < argb->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(
-                static_cast<const Uint8*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch);
-            for (int x = 0; x < argb->w; ++x) {
-                alpha &= row[x];
-            }
+    Uint32 all = alpha;
+    for (int y = 0; y < image->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) +
+                                                          static_cast<size_t>(y) * image->pitch);
+        for (int x = 0; x < image->w; ++x) {
+            all &= row[x];
         }
-        SDL_UnlockSurface(argb);
-    } else {
-        alpha = 0;
     }
+    SDL_UnlockSurface(image);
+    return all == alpha;
+}
+
+bool imageIsOpaque(SDL_Surface* image)
+{
+    if (image->format->BytesPerPixel == 4 && SDL_HasColorKey(image) == SDL_FALSE) {
+        return image->format->Amask == 0 || allAlphaSet(image);
+    }
+    // Any other layout, a palette's alpha or a colour key included, as it
+    // shows once made ARGB8888.
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    const bool opaque = argb != nullptr && allAlphaSet(argb);
     SDL_FreeSurface(argb);
-    return (alpha & 0xFF000000u) == 0xFF000000u;
+    return opaque;
 }
 
 // The texture of an opaque image, copied without blending: blending an
