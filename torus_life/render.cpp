@@ -257,14 +257,23 @@ bool imageIsOpaque(SDL_Surface* image)
     return opaque;
 }
 
+// Whether the renderer is SDL's software renderer.
+static bool softwareRenderer()
+{
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
+}
+
 // The texture of an opaque image, copied without blending: blending an
-// opaque pixel gives that pixel. Its pixels are those of a window without
-// alpha (XRGB8888, what X11 shows), so that SDL's software renderer
-// stretches them over such a window by its plain nearest-pixel copy, not
-// pixel by pixel from another format.
+// opaque pixel gives that pixel. For SDL's software renderer its pixels are
+// those of a window without alpha (XRGB8888, what X11 shows), so that the
+// image is stretched over such a window by SDL's plain nearest-pixel copy,
+// not pixel by pixel from another format; other renderers take the image as
+// it is, without the conversion's time at start-up.
 static SDL_Texture* opaqueTextureOf(SDL_Surface* image)
 {
-    SDL_Surface* xrgb = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_Surface* xrgb =
+        softwareRenderer() ? SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
     SDL_Texture* texture = textureOf(xrgb != nullptr ? xrgb : image);
     SDL_FreeSurface(xrgb);
     if (texture != nullptr) {
