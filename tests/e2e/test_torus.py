@@ -96,7 +96,7 @@ class TorusCase(unittest.TestCase):
 
     def run_torus(self, user=None, wait_for_menu=True, args=(), **options):
         """Starts torus_life in self.cwd with args; options go to harness.start_program."""
-        options["extra_env"] = dict(self.RENDERER_ENV, **options.get("extra_env", {}))
+        options["extra_env"] = dict(self.RENDERER_ENV, **(options.get("extra_env") or {}))
         self.p = harness.start_program(self.x, [TORUS] + list(args), self.cwd, user=user,
                                        **options)
         self.addCleanup(self.p.kill)
