@@ -1,7 +1,6 @@
-// board_texture: the board as one streaming texture that lasts from frame to
-// frame, with the snapshot of the grid it is built from. A frame uploads only
-// the rows of cells that changed since the frame before, and reads no cell at
-// all when the grid has not been written since.
+// board_texture: the board drawn strip by strip through one small texture,
+// from a snapshot of the grid, a bit a cell, that lasts from frame to frame:
+// a frame reads no cell at all when the grid has not been written since.
 #include "board_texture.h"
 
 #include "board_geometry.h"
@@ -13,102 +12,135 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-// The board texture: board width x board width pixels, one pixel per screen
-// pixel, copied 1:1 so no renderer scales it (the software renderer's scaling
-// is not exact). Live pixels are opaque black, dead ones have alpha 0 and
-// blending lets the background image show through, exactly as if each live
-// cell had been filled on its own. Kept across frames, remade when the board
-// width changes, and forgotten when useRenderer installs another renderer:
-// SDL destroys a texture with its renderer, and a new renderer may get the
-// old one's address, so the texture is tied to the renderer's generation.
+// The strip texture: board width x boardStripRows(width) pixels, one pixel per
+// screen pixel, copied 1:1 so no renderer scales it (the software renderer's
+// scaling is not exact). Live pixels are opaque black, dead ones have alpha 0
+// and blending lets the background image show through, exactly as if each
+// live cell had been filled on its own. Each frame builds the board's pixels
+// a strip at a time, uploads the strip and copies it into place, so the
+// board costs the renderer the memory of a strip, not of the whole board (a
+// texture of the whole board would stay as large as the grid itself at N =
+// 2160 on a 4K screen). Kept across frames, remade when the board width
+// changes, and forgotten when useRenderer installs another renderer: SDL
+// destroys a texture with its renderer, and a new renderer may get the old
+// one's address, so the texture is tied to the renderer's generation.
 static SDL_Texture* boardTexture = nullptr;
 static unsigned boardGeneration = 0;
 static int boardTextureWidth = 0;
 // Counts the renderers forgetBoardTexture has been told of.
 static unsigned rendererGeneration = 0;
-// The cells as read under mapMutex: 1 for live, 0 for anything else, row by
-// row; and the cells that boardTexture shows (empty while it shows nothing
-// known). Only the rows that differ are built and uploaded again, so a click
-// costs one row of cells; a grid that has not changed since is not even read.
+// The cells as read under mapMutex, a bit each (set for live, clear for
+// anything else), row by row, each row of cellRowBytes(n) bytes, cell c in
+// bit c % 8 of its byte c / 8: an eighth of the grid's own size. Read again
+// only when the grid was written since (snapshotVersion).
 static std::vector<unsigned char> boardCells;
-static std::vector<unsigned char> shownCells;
-// The mapVersion boardCells was copied at, and the one shownCells holds. A
-// frame whose grid is still at shownVersion reads no cell: the texture
-// already shows them.
+// One row of the grid as liveCellsOfRow gives it, a byte a cell, on its way
+// into boardCells.
+static std::vector<unsigned char> liveRow;
+// The mapVersion and the side boardCells was copied at.
 static unsigned long long snapshotVersion = 0;
-static unsigned long long shownVersion = 0;
+static int snapshotSide = 0;
+// The pixels of a strip on their way up, kept from frame to frame.
+static std::vector<Uint32> stripPixels;
 
 static const Uint32 livePixel = 0xFF000000u; // opaque black, in ABGR8888 as in ARGB8888
 static const Uint32 deadPixel = 0x00000000u; // fully transparent
+
+// The pixel rows of a strip of a board width pixels wide: about 64K pixels,
+// never less than one row.
+static int boardStripRows(int width)
+{
+    return std::max(1, (1 << 16) / width);
+}
+
+// The bytes of one row of cells in boardCells: whole pairs of bytes, so that
+// the pixels are built sixteen cells at a time.
+static size_t cellRowBytes(int n)
+{
+    return static_cast<size_t>(n + 15) / 16 * 2;
+}
+
+static bool cellIsLive(const unsigned char* bits, int c)
+{
+    return ((bits[c / 8] >> (c % 8)) & 1) != 0;
+}
+
+// The n cells of live (1 live, 0 dead) as bits, into cellRowBytes(n) bytes.
+static void packCellRow(const unsigned char* live, unsigned char* bits, int n)
+{
+    std::memset(bits, 0, cellRowBytes(n));
+    int c = 0;
+#ifdef __SSE2__
+    // The top bit of each byte of 0 - live, sixteen cells at a time.
+    const __m128i zero = _mm_setzero_si128();
+    for (; c + 16 <= n; c += 16) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(live + c));
+        const int mask = _mm_movemask_epi8(_mm_sub_epi8(zero, cells));
+        bits[c / 8] = static_cast<unsigned char>(mask & 0xFF);
+        bits[c / 8 + 1] = static_cast<unsigned char>(mask >> 8);
+    }
+#endif
+    for (; c < n; ++c) {
+        bits[c / 8] = static_cast<unsigned char>(bits[c / 8] | (live[c] << (c % 8)));
+    }
+}
 
 void forgetBoardTexture()
 {
     rendererGeneration++;
 }
 
-// Whether boardTexture was made for the current renderer, at width x width.
-static bool boardTextureFits(int width)
-{
-    return boardTexture != nullptr && boardGeneration == rendererGeneration &&
-           boardTextureWidth == width;
-}
-
-// Whether boardTexture shows the grid of side n as it is now: nothing was
-// written since the cells it shows were read, and it is still the texture of
-// this renderer and board width. The caller holds mapMutex.
-static bool boardShowsGrid(int n)
-{
-    return shownVersion == mapVersion && shownCells.size() == static_cast<size_t>(n) * n &&
-           boardTextureFits(boardWidth(ScreenDimension.h, n));
-}
-
 // Copies the live/dead state of every cell out of the grid into boardCells,
-// unless the board texture already shows the grid as it is (*unchanged then
-// says so and boardCells is left as it was). This is the only part of
-// drawMap that holds mapMutex: a frame shows the grid between two of the
-// event thread's writes, and the renderer's work never delays a step.
+// unless it holds them already: nothing was written since. This is the only
+// part of drawMap that holds mapMutex: a frame shows the grid between two of
+// the event thread's writes, and the renderer's work never delays a step.
 // Returns the side of the grid, 0 when there is none.
-static int snapshotCells(bool* unchanged)
+static int snapshotCells()
 {
     std::lock_guard<std::mutex> lock(mapMutex);
     const int n = MAPSIZE.load();
     if (map == nullptr || n < 1) {
         return 0;
     }
-    *unchanged = boardShowsGrid(n);
-    if (*unchanged) {
+    if (snapshotVersion == mapVersion && snapshotSide == n) {
         return n;
     }
-    boardCells.resize(static_cast<size_t>(n) * n);
+    const size_t rowBytes = cellRowBytes(n);
+    boardCells.resize(rowBytes * n);
+    liveRow.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        liveCellsOfRow(map[i], boardCells.data() + static_cast<size_t>(i) * n, n);
+        liveCellsOfRow(map[i], liveRow.data(), n);
+        packCellRow(liveRow.data(), boardCells.data() + rowBytes * i, n);
     }
     snapshotVersion = mapVersion;
+    snapshotSide = n;
     return n;
 }
 
-// Makes sure boardTexture is a streaming, blending texture of width x width
-// pixels for the current renderer. Returns false when it cannot be made.
+// Makes sure boardTexture is a blending strip texture for a board width
+// pixels wide, for the current renderer. Returns false when it cannot be
+// made.
 static bool prepareBoardTexture(int width)
 {
-    if (boardTextureFits(width)) {
+    if (boardTexture != nullptr && boardGeneration == rendererGeneration &&
+        boardTextureWidth == width) {
         return true;
     }
-    const bool current = boardTexture != nullptr && boardGeneration == rendererGeneration;
-    if (current) {
+    if (boardTexture != nullptr && boardGeneration == rendererGeneration) {
         SDL_DestroyTexture(boardTexture); // its renderer is alive: the size changed
     }
     // ABGR8888 keeps the bytes in the order R, G, B, A, the order Mesa's
     // software OpenGL (llvmpipe) stores textures in, so an upload is a plain
-    // copy: a 1080 x 1080 board goes up in about 0.5 ms instead of 1.9 ms.
-    // Black and transparent are the same words in either order.
-    boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, width);
-    shownCells.clear(); // a new texture shows nothing yet
+    // copy. Black and transparent are the same words in either order. A
+    // static texture, written by SDL_UpdateTexture: for a streaming one SDL
+    // keeps a copy of its pixels besides the renderer's own.
+    boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                     width, boardStripRows(width));
     if (boardTexture == nullptr) {
         return false;
     }
@@ -118,27 +150,34 @@ static bool prepareBoardTexture(int width)
     return true;
 }
 
-// The pixel of a snapshot cell (0 or 1). The vector loop below relies on a
-// live pixel being alpha 0xFF over zeros and a dead one all zeros.
+// The pixel of a cell: live (true) or dead. The vector loop below relies on
+// a live pixel being alpha 0xFF over zeros and a dead one all zeros.
 static_assert(livePixel == 0xFF000000u, "a live cell's pixel is opaque black");
 static_assert(deadPixel == 0, "a dead cell's pixel is all zeros");
-static inline Uint32 pixelOf(unsigned char live)
+static inline Uint32 pixelOf(bool live)
 {
-    return livePixel & (0u - live);
+    return live ? livePixel : deadPixel;
 }
 
-// One pixel row of n cells of side pixels each.
+// One pixel row of the n cells of the bit row cells, side pixels each.
 static void fillPixelRow(Uint32* out, const unsigned char* cells, int n, int side)
 {
     if (side == 1) {
         int j = 0;
 #ifdef __SSE2__
-        // 16 cells at a time: 0 - cell is 0xFF or 0, and unpacking it under
-        // zeros puts it in each pixel's top byte, the alpha.
+        // 16 cells at a time: their two bytes spread over the vector's two
+        // halves, each byte of a half picked out by its own bit, give 0xFF
+        // or 0, and unpacking that under zeros puts it in each pixel's top
+        // byte, the alpha.
         const __m128i zero = _mm_setzero_si128();
+        const __m128i bit =
+            _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
         for (; j + 16 <= n; j += 16) {
-            const __m128i live = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + j));
-            const __m128i alpha = _mm_sub_epi8(zero, live);
+            __m128i spread = _mm_cvtsi32_si128(cells[j / 8] | cells[j / 8 + 1] << 8);
+            spread = _mm_unpacklo_epi8(spread, spread);
+            spread = _mm_unpacklo_epi16(spread, spread);
+            spread = _mm_unpacklo_epi32(spread, spread);
+            const __m128i alpha = _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
             const __m128i low = _mm_unpacklo_epi8(zero, alpha);
             const __m128i high = _mm_unpackhi_epi8(zero, alpha);
             __m128i* to = reinterpret_cast<__m128i*>(out + j);
@@ -149,92 +188,64 @@ static void fillPixelRow(Uint32* out, const unsigned char* cells, int n, int sid
         }
 #endif
         for (; j < n; ++j) {
-            out[j] = pixelOf(cells[j]);
+            out[j] = pixelOf(cellIsLive(cells, j));
         }
         return;
     }
     for (int j = 0; j < n; ++j) {
-        const Uint32 value = pixelOf(cells[j]);
+        const Uint32 value = pixelOf(cellIsLive(cells, j));
         for (int k = 0; k < side; ++k) {
             *out++ = value;
         }
     }
 }
 
-// Builds and uploads the pixels of cell rows first to last: each cell row
-// gives one pixel row and side - 1 copies of it. Returns false when the
-// texture cannot be locked.
-static bool uploadCellRows(int first, int last, int n, int side, int width)
+// Builds the pixel rows top to top + rows - 1 of the board (n cells of side
+// pixels a side, width pixels wide) into stripPixels: a pixel row is that of
+// its cell row, copied from the row above within the same cell row.
+static void fillStrip(int top, int rows, int n, int side, int width)
 {
-    const SDL_Rect rows{0, first * side, width, (last - first + 1) * side};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(boardTexture, &rows, &pixels, &pitch) != 0) {
-        return false;
-    }
-    const size_t rowBytes = static_cast<size_t>(width) * sizeof(Uint32);
-    Uint8* to = static_cast<Uint8*>(pixels);
-    for (int i = first; i <= last; ++i) {
-        Uint8* pixelRow = to;
-        fillPixelRow(reinterpret_cast<Uint32*>(pixelRow),
-                     boardCells.data() + static_cast<size_t>(i) * n, n, side);
-        for (int k = 1; k < side; ++k) {
-            std::memcpy(pixelRow + static_cast<size_t>(k) * pitch, pixelRow, rowBytes);
+    Uint32* to = stripPixels.data();
+    for (int y = top; y < top + rows; ++y) {
+        if (y > top && y % side != 0) {
+            std::memcpy(to, to - width, static_cast<size_t>(width) * sizeof(Uint32));
+        } else {
+            fillPixelRow(to, boardCells.data() + cellRowBytes(n) * (y / side), n, side);
         }
-        to += static_cast<size_t>(side) * pitch;
+        to += width;
     }
-    SDL_UnlockTexture(boardTexture);
+}
+
+// Draws the board strip by strip through boardTexture, its top left corner
+// at (left, 0). Returns false when an upload fails: the strips before it are
+// drawn, and the caller draws the whole board again the slow way.
+static bool drawStrips(int n, int side, int width, int left)
+{
+    const int stripRows = boardStripRows(width);
+    stripPixels.resize(static_cast<size_t>(stripRows) * width);
+    for (int top = 0; top < width; top += stripRows) {
+        const int rows = std::min(stripRows, width - top);
+        fillStrip(top, rows, n, side, width);
+        const SDL_Rect strip{0, 0, width, rows};
+        if (SDL_UpdateTexture(boardTexture, &strip, stripPixels.data(),
+                              width * static_cast<int>(sizeof(Uint32))) != 0) {
+            return false;
+        }
+        const SDL_Rect onScreen{left, top, width, rows};
+        SDL_RenderCopy(renderer, boardTexture, &strip, &onScreen);
+    }
     return true;
 }
 
-static bool cellRowChanged(int i, int n)
-{
-    const size_t at = static_cast<size_t>(i) * n;
-    return std::memcmp(boardCells.data() + at, shownCells.data() + at, static_cast<size_t>(n)) != 0;
-}
-
-// Uploads the cell rows that differ from what the texture shows, in runs of
-// changed rows. Runs apart by less than about 64K pixels go up as one, since
-// an upload of its own would cost more than the rows between. Returns false
-// when an upload fails; the texture then shows nothing known.
-static bool uploadChangedRows(int n, int side, int width)
-{
-    const bool known = shownCells.size() == boardCells.size();
-    const int mergeGap = 1 + (1 << 16) / (side * width);
-    int runFirst = -1;
-    int runLast = -1;
-    for (int i = 0; i < n; ++i) {
-        if (known && !cellRowChanged(i, n)) {
-            continue;
-        }
-        if (runFirst >= 0 && i - runLast > mergeGap) {
-            if (!uploadCellRows(runFirst, runLast, n, side, width)) {
-                return false;
-            }
-            runFirst = -1;
-        }
-        if (runFirst < 0) {
-            runFirst = i;
-        }
-        runLast = i;
-    }
-    if (runFirst >= 0 && !uploadCellRows(runFirst, runLast, n, side, width)) {
-        return false;
-    }
-    shownCells.swap(boardCells); // the next snapshot reuses the old storage
-    shownVersion = snapshotVersion;
-    return true;
-}
-
-// Without a board texture (a renderer limited to smaller textures) the
-// board is drawn the slow way, one black square per live cell.
+// Without a board texture (a renderer that cannot make one) the board is
+// drawn the slow way, one black square per live cell.
 static void fillLiveCells(int n, int side, int left)
 {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    const unsigned char* cells = boardCells.data();
     for (int i = 0; i < n; ++i) {
+        const unsigned char* cells = boardCells.data() + cellRowBytes(n) * i;
         for (int j = 0; j < n; ++j) {
-            if (cells[static_cast<size_t>(i) * n + j] != 0) {
+            if (cellIsLive(cells, j)) {
                 const SDL_Rect square{left + side * j, side * i, side, side};
                 SDL_RenderFillRect(renderer, &square);
             }
@@ -244,8 +255,7 @@ static void fillLiveCells(int n, int side, int left)
 
 void drawBoardFromCache()
 {
-    bool unchanged = false;
-    const int n = snapshotCells(&unchanged);
+    const int n = snapshotCells();
     if (n == 0) {
         return;
     }
@@ -257,17 +267,7 @@ void drawBoardFromCache()
     if (width < 1) {
         return;
     }
-
-    // An unchanged grid has a texture that fits: prepare keeps it as it is.
-    if (!prepareBoardTexture(width)) {
+    if (!prepareBoardTexture(width) || !drawStrips(n, side, width, left)) {
         fillLiveCells(n, side, left);
-        return;
     }
-    if (!unchanged && !uploadChangedRows(n, side, width)) {
-        shownCells.clear();
-        fillLiveCells(n, side, left);
-        return;
-    }
-    const SDL_Rect board{left, 0, width, width};
-    SDL_RenderCopy(renderer, boardTexture, nullptr, &board);
 }

@@ -38,13 +38,74 @@ SDL_Surface* playButtonSurface = nullptr;
 SDL_Surface* columnSurface = nullptr;
 SDL_Surface* backgroundSurface = nullptr;
 PixelBox backgroundLegend{};
+bool backgroundOpaque = false;
 
 static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED) ==
                   0x1105,
               "full-screen desktop window that is shown and grabs the pointer");
+const Uint32 gameRendererFlags =
+    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+
 static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE) ==
                   0x0E,
               "accelerated renderer, presents on vertical sync, can render to textures");
+
+// The renderer flags SDL_CreateRenderer ends up asking its drivers for:
+// flags, with vsync set or dropped as SDL_RENDER_VSYNC says when it is set.
+static Uint32 flagsAfterVsyncHint(Uint32 flags)
+{
+    if (SDL_GetHint(SDL_HINT_RENDER_VSYNC) == nullptr) {
+        return flags;
+    }
+    return SDL_GetHintBoolean(SDL_HINT_RENDER_VSYNC, SDL_TRUE) == SDL_TRUE
+               ? flags | SDL_RENDERER_PRESENTVSYNC
+               : flags & ~static_cast<Uint32>(SDL_RENDERER_PRESENTVSYNC);
+}
+
+GraphicsApi windowApiForRenderer(Uint32 rendererFlags)
+{
+    std::vector<RenderDriverFacts> drivers;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0) {
+            drivers.push_back(RenderDriverFacts{info.name, info.flags});
+        }
+    }
+    return windowGraphicsApi(drivers, SDL_GetHint(SDL_HINT_RENDER_DRIVER),
+                             SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION),
+                             flagsAfterVsyncHint(rendererFlags));
+}
+
+// Asks for the context that api's renderer makes and checks its window for
+// (desktop OpenGL 2.1, OpenGL ES 2.0 or 1.1), so that it finds the window as
+// it needs it and keeps it.
+static void askContextFor(GraphicsApi api)
+{
+    const bool es = api == GraphicsApi::openGLES2 || api == GraphicsApi::openGLES;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api == GraphicsApi::openGLES ? 1 : 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, api == GraphicsApi::openGLES2 ? 0 : 1);
+}
+
+SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags)
+{
+    const Uint32 flags =
+        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED;
+    const GraphicsApi api = windowApiForRenderer(rendererFlags);
+    if (api != GraphicsApi::none) {
+        askContextFor(api);
+        SDL_Window* made =
+            SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             flags | SDL_WINDOW_OPENGL);
+        if (made != nullptr) {
+            return made;
+        }
+    }
+    // No OpenGL here (no library, no visual, a video driver without it): the
+    // window as it is for any renderer, which SDL may still make again.
+    return SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                            flags);
+}
 
 void CreateWindow()
 {
@@ -60,6 +121,13 @@ void CreateWindow()
         std::printf("%s", message);
         std::exit(1);
     }
+    // SDL's software renderer draws into the window's surface, which SDL
+    // would by default show through a texture of an OpenGL renderer: every
+    // present then uploads and draws the whole screen once more (on Mesa's
+    // software OpenGL, most of the program's time at 4K). The video
+    // driver's own framebuffer shows the same pixels for a copy. An
+    // SDL_FRAMEBUFFER_ACCELERATION set in the environment still decides.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_GetCurrentDisplayMode(0, &ScreenDimension); // on failure W and H stay 0; nothing checks
     // A pattern is measured against the screen before any window shows.
     std::string refusal;
@@ -67,18 +135,13 @@ void CreateWindow()
         std::fprintf(stderr, "%s\n", refusal.c_str());
         std::exit(1);
     }
-    window = SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              ScreenDimension.w, ScreenDimension.h,
-                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN |
-                                  SDL_WINDOW_INPUT_GRABBED);
+    window = openGameWindow(ScreenDimension.w, ScreenDimension.h, gameRendererFlags);
     if (window == nullptr) {
         std::printf("Couldn't create window");
         std::exit(1);
     }
     setWindowIcon(window, windowIconPixels, windowIconSide);
-    useRenderer(SDL_CreateRenderer(window, -1,
-                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                       SDL_RENDERER_TARGETTEXTURE));
+    useRenderer(SDL_CreateRenderer(window, -1, gameRendererFlags));
     if (renderer == nullptr) {
         std::printf("Couldn't create renderer.");
         std::exit(1);
@@ -161,6 +224,64 @@ static SDL_Texture* textureOf(SDL_Surface* surface)
     return surface != nullptr ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
 }
 
+// Whether every pixel of a 32-bit surface without a colour key has all the
+// bits of its alpha mask set.
+static bool allAlphaSet(SDL_Surface* image)
+{
+    const Uint32 alpha = image->format->Amask;
+    if (SDL_LockSurface(image) != 0) {
+        return false;
+    }
+    Uint32 all = alpha;
+    for (int y = 0; y < image->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) +
+                                                          static_cast<size_t>(y) * image->pitch);
+        for (int x = 0; x < image->w; ++x) {
+            all &= row[x];
+        }
+    }
+    SDL_UnlockSurface(image);
+    return all == alpha;
+}
+
+bool imageIsOpaque(SDL_Surface* image)
+{
+    if (image->format->BytesPerPixel == 4 && SDL_HasColorKey(image) == SDL_FALSE) {
+        return image->format->Amask == 0 || allAlphaSet(image);
+    }
+    // Any other layout, a palette's alpha or a colour key included, as it
+    // shows once made ARGB8888.
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    const bool opaque = argb != nullptr && allAlphaSet(argb);
+    SDL_FreeSurface(argb);
+    return opaque;
+}
+
+// Whether the renderer is SDL's software renderer.
+static bool softwareRenderer()
+{
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
+}
+
+// The texture of an opaque image, copied without blending: blending an
+// opaque pixel gives that pixel. For SDL's software renderer its pixels are
+// those of a window without alpha (XRGB8888, what X11 shows), so that the
+// image is stretched over such a window by SDL's plain nearest-pixel copy,
+// not pixel by pixel from another format; other renderers take the image as
+// it is, without the conversion's time at start-up.
+static SDL_Texture* opaqueTextureOf(SDL_Surface* image)
+{
+    SDL_Surface* xrgb =
+        softwareRenderer() ? SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
+    SDL_Texture* texture = textureOf(xrgb != nullptr ? xrgb : image);
+    SDL_FreeSurface(xrgb);
+    if (texture != nullptr) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    }
+    return texture;
+}
+
 void loadImages()
 {
     titleSurface = loadImage("Res/title.png");
@@ -171,7 +292,9 @@ void loadImages()
     titleTexture = textureOf(titleSurface);
     playButtonTexture = textureOf(playButtonSurface);
     columnTexture = textureOf(columnSurface);
-    backgroundTexture = textureOf(backgroundSurface);
+    backgroundOpaque = backgroundSurface != nullptr && imageIsOpaque(backgroundSurface);
+    backgroundTexture =
+        backgroundOpaque ? opaqueTextureOf(backgroundSurface) : textureOf(backgroundSurface);
 
     // SDL_FreeSurface takes null; the pointers are not used again.
     SDL_FreeSurface(titleSurface);
@@ -294,8 +417,12 @@ void drawMenu()
 
 void drawGame()
 {
-    SDL_RenderClear(renderer);
-    drawBackground();
+    // An opaque background image covers every pixel of the screen: the
+    // clear and the white fill under it would never show.
+    if (!backgroundOpaque) {
+        SDL_RenderClear(renderer);
+        drawBackground();
+    }
     drawBackground2();
     drawMap();
     drawColumns();

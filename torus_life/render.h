@@ -28,10 +28,31 @@ extern SDL_Surface* backgroundSurface;
 // in the image's pixels; empty for a background without one. Set by
 // loadImages.
 extern PixelBox backgroundLegend;
+// Whether the background image is opaque throughout, so that it covers the
+// whole game screen: it is then copied without blending, over nothing. Set by
+// loadImages.
+extern bool backgroundOpaque;
 
 // SDL, display mode, full-screen window, renderer, text library and font.
 // Ends the process with status 1 on failure.
 void CreateWindow();
+
+// The flags of the game's renderer: accelerated, presents on vertical sync,
+// can render to textures.
+extern const Uint32 gameRendererFlags;
+
+// The graphics API a window must be made for so that SDL_CreateRenderer(window,
+// -1, rendererFlags) keeps it (windowGraphicsApi), with SDL's drivers and its
+// hints as they are now.
+GraphicsApi windowApiForRenderer(Uint32 rendererFlags);
+
+// The game's w x h window, full screen on the desktop, shown, keeping the
+// pointer: made once for the renderer it will hold. Where the renderer SDL
+// tries first for rendererFlags draws with OpenGL, the window is made for it
+// (SDL would otherwise destroy it and make it again when the renderer is
+// made); where such a window cannot be made, it is made without, as for any
+// renderer. Null when neither can be made.
+SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags);
 
 // Set-up, images, event thread, then frames until running falls to 0; joins
 // the event thread before it returns, so a save in progress is never cut.
@@ -42,6 +63,10 @@ void MainLoop();
 // them) are read: anything else under those names is left out like a missing
 // image.
 void loadImages();
+
+// Whether every pixel of the image is opaque: its copy in ARGB8888 has alpha
+// 255 throughout (a colour key or a palette's alpha counts as it shows).
+bool imageIsOpaque(SDL_Surface* image);
 
 // Opens "Res/Roboto-Black.ttf" at 50 points into RobotoFont, after TTF_Init;
 // a missing font, or one that is not a regular file, leaves it null.

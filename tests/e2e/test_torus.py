@@ -68,6 +68,8 @@ class TorusCase(unittest.TestCase):
     """One Xvfb screen per test; run() starts torus_life on it from a fresh folder."""
 
     WIDTH, HEIGHT = 1920, 1080
+    # The environment that picks the renderer: none, SDL's first choice (OpenGL).
+    RENDERER_ENV = {}
     # Where the game's background shows on every board size: right of the left column, left
     # of the board, on the bottom row.
     PROBE = (60, 1079)
@@ -94,6 +96,7 @@ class TorusCase(unittest.TestCase):
 
     def run_torus(self, user=None, wait_for_menu=True, args=(), **options):
         """Starts torus_life in self.cwd with args; options go to harness.start_program."""
+        options["extra_env"] = dict(self.RENDERER_ENV, **(options.get("extra_env") or {}))
         self.p = harness.start_program(self.x, [TORUS] + list(args), self.cwd, user=user,
                                        **options)
         self.addCleanup(self.p.kill)
@@ -419,6 +422,13 @@ def over(img, px, py, below):
     return tuple((c * a + b * (255 - a) + 127) // 255 for c, b in zip(rgb, below))
 
 
+class MenuAndGameOnSoftware(MenuAndGame):
+    """The same on SDL's own renderer, whose frames reach the screen through the video
+    driver's framebuffer."""
+
+    RENDERER_ENV = {"SDL_RENDER_DRIVER": "software"}
+
+
 class ShippedImages(TorusCase):
     """The repository's own Res/, loaded from the working directory and drawn in place."""
 
@@ -473,6 +483,10 @@ class ShippedImages(TorusCase):
                     want = over(column, px - right, py + 50, want)
                 self.assert_near(harness.png_pixel(img, px, py), want, (px, py))
         self.quit_with_x()
+
+
+class ShippedImagesOnSoftware(ShippedImages):
+    RENDERER_ENV = {"SDL_RENDER_DRIVER": "software"}
 
 
 def legend_layout():
@@ -712,6 +726,34 @@ class IdleScreens(TorusCase):
         self.cover_and_uncover()
         self.board_shot(20, 54, 420, live)
         self.quit_with_x()
+
+class OneWindow(TorusCase):
+    """The window is made once, for the renderer it holds: SDL destroys a window and makes it
+    anew when the renderer it is given needs OpenGL and the window was not made for it, which
+    costs a quarter of a second of start-up."""
+
+    def test_start_up_makes_one_window_on_each_renderer(self):
+        # The OpenGL renderer SDL picks by itself, and SDL's own renderer by name.
+        for driver in [None, "software"]:
+            with self.subTest(driver=driver):
+                self.fresh_run_folder()
+                env = {"SDL_RENDER_DRIVER": driver} if driver else {}
+                watch = harness.WindowWatch(self.x)
+                try:
+                    self.run_torus(extra_env=env)
+                finally:
+                    windows = watch.stop()
+                # SDL's OpenGL set-up makes a window of its own that is never shown; a window
+                # made again is shown once more, under a new id.
+                shown = [line for line in windows if line.startswith("mapped ")]
+                self.assertEqual(shown, ["mapped %d" % self.wid],
+                                 "windows made and shown: %r\n%s" % (windows, self.p.describe()))
+                if driver == "software":
+                    # Its frames go to the screen through the video driver's framebuffer, not
+                    # through OpenGL, which would make a window of its own first.
+                    self.assertEqual(windows, ["created %d" % self.wid, "mapped %d" % self.wid])
+                self.quit_with_x()
+
 
 class StartUpFailures(unittest.TestCase):
     """Set-up that fails: a short message on standard output, no line feed, exit status 1."""

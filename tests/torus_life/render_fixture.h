@@ -45,6 +45,8 @@ class Render : public ::testing::Test {
         savedSize = MAPSIZE.load();
         savedLegend = backgroundLegend;
         backgroundLegend = PixelBox{};
+        savedOpaque = backgroundOpaque;
+        backgroundOpaque = false;
         titleTexture = playButtonTexture = columnTexture = backgroundTexture = nullptr;
         RobotoFont = nullptr;
         releaseMap();
@@ -63,6 +65,7 @@ class Render : public ::testing::Test {
         releaseMap();
         MAPSIZE.store(savedSize);
         backgroundLegend = savedLegend;
+        backgroundOpaque = savedOpaque;
     }
 
     // Releases the test's images, the renderer (and with it the board
@@ -174,4 +177,5 @@ class Render : public ::testing::Test {
     TTF_Font* savedFont = nullptr;
     int savedSize = 0;
     PixelBox savedLegend{};
+    bool savedOpaque = false;
 };

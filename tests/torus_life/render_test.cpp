@@ -195,6 +195,46 @@ TEST_F(DrawSizeText, BlackDigitsCentredWithTheirTopAboveFiveSixthsOfH)
     }
 }
 
+// ---- opaque images ----------------------------------------------------------
+
+struct OpacityCase {
+    const char* what;
+    Uint32 format;
+    Uint32 second; // the pixel beside one opaque white pixel, in the format's own layout
+    int colourKey; // -1: none
+    bool opaque;
+};
+
+TEST(ImageIsOpaque, OnlyWhereEveryPixelShowsWhole)
+{
+    const OpacityCase cases[] = {
+        {"ARGB, all alpha 255", SDL_PIXELFORMAT_ARGB8888, 0xFF102030, -1, true},
+        {"ARGB, one pixel alpha 254", SDL_PIXELFORMAT_ARGB8888, 0xFE102030, -1, false},
+        {"ARGB, one pixel transparent", SDL_PIXELFORMAT_ARGB8888, 0x00000000, -1, false},
+        {"RGB without alpha", SDL_PIXELFORMAT_RGB888, 0x00102030, -1, true},
+        {"RGB, colour key on a pixel", SDL_PIXELFORMAT_RGB888, 0x00102030, 0x102030, false},
+        {"RGB, colour key on no pixel", SDL_PIXELFORMAT_RGB888, 0x00102030, 0x405060, true},
+        {"ABGR, as PNG images load, all alpha 255", SDL_PIXELFORMAT_ABGR8888, 0xFF302010, -1, true},
+        {"ABGR, one pixel alpha 127", SDL_PIXELFORMAT_ABGR8888, 0x7F302010, -1, false},
+        {"ARGB, colour key on an opaque pixel", SDL_PIXELFORMAT_ARGB8888, 0xFF102030, 0x102030,
+         false},
+        {"24-bit RGB", SDL_PIXELFORMAT_RGB24, 0x00102030, -1, true},
+    };
+    for (const OpacityCase& c : cases) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, c.format);
+        ASSERT_NE(s, nullptr) << SDL_GetError();
+        const SDL_Rect first{0, 0, 1, 1};
+        const SDL_Rect second{1, 0, 1, 1};
+        SDL_FillRect(s, &first, 0xFFFFFFFF);
+        SDL_FillRect(s, &second, c.second);
+        if (c.colourKey >= 0) {
+            SDL_SetColorKey(s, SDL_TRUE, static_cast<Uint32>(c.colourKey));
+        }
+        EXPECT_EQ(imageIsOpaque(s), c.opaque) << c.what;
+        SDL_FreeSurface(s);
+    }
+}
+
 // ---- game frame ---------------------------------------------------------------
 
 using DrawGame = Render;
@@ -364,6 +404,31 @@ TEST_P(ShippedLegend, NeverLiesOnTheBoardAndShowsWhereTheStripHoldsIt)
     } else {
         EXPECT_EQ(keys + words, 0) << "lettering left of the board";
     }
+}
+
+// The shipped background is opaque: it is copied over nothing, and the frame is the one that
+// the white fill and the blended image under the board and columns give, pixel for pixel,
+// cover of the legend included.
+TEST_P(ShippedLegend, AnOpaqueBackgroundCopiedOverNothingGivesTheBlendedFrame)
+{
+    const LegendCase c = GetParam();
+    screen(c.w, c.h);
+    loadShippedImages();
+    ASSERT_TRUE(backgroundOpaque) << "the shipped background is opaque";
+    grid(c.n, {cellAt(0, 0), cellAt(c.n - 1, c.n - 1), cellAt(c.n / 2, 3)});
+    paint(red); // whatever the last frame left: the copy covers it
+    drawGame();
+    const std::vector<Uint32> copied = readScreen();
+    backgroundOpaque = false;
+    SDL_SetTextureBlendMode(backgroundTexture, SDL_BLENDMODE_BLEND);
+    paint(red);
+    drawGame();
+    const std::vector<Uint32> blended = readScreen();
+    size_t differ = 0;
+    for (size_t i = 0; i < copied.size(); ++i) {
+        differ += copied[i] != blended[i];
+    }
+    EXPECT_EQ(differ, 0U) << "pixels that differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(
