@@ -4,8 +4,8 @@
 
 #include "cells.h"
 #include "cli.h"
+#include "levelfile.h"
 #include "mapfile.h"
-#include "niveau.h"
 #include "rle.h"
 #include "safewrite.h"
 
@@ -326,7 +326,8 @@ static bool convertPattern(const Pattern& pattern, const Options& options, std::
         return false;
     }
     side = square.side;
-    text = options.to == FORMAT_MAP ? writeMap(pattern, square) : writeNiveau(pattern, square);
+    text = options.to == FORMAT_MAP ? formatMapFile(pattern, square)
+                                    : formatLevelFile(pattern, square);
     return true;
 }
 

@@ -2,10 +2,10 @@
 #include "patternfile.h"
 
 #include "cells.h"
+#include "levelfile.h"
 #include "lif.h"
 #include "macrocell.h"
 #include "mapfile.h"
-#include "niveau.h"
 #include "rle.h"
 
 #include <cerrno>

@@ -5,8 +5,8 @@
 
 #include "cells.h"
 #include "gzipped.h"
+#include "levelfile.h"
 #include "mapfile.h"
-#include "niveau.h"
 #include "pictures.h"
 #include "rle.h"
 
@@ -374,10 +374,10 @@ TEST(RoundTrip, RandomPatternsThroughEveryFormat)
         expectReadAs(parseText(writeRle(pattern), readRle), picture);
         expectReadAs(parseText(writeCells(pattern, "p"), readCells), picture);
         const int side = std::max(std::max(width, height), 2);
-        expectReadAs(parseText(writeMap(pattern, Square{side, 0, 0}), readMap),
+        expectReadAs(parseText(formatMapFile(pattern, Square{side, 0, 0}), readMap),
                      padded(picture, side));
         expectReadAs(
-            parseText(writeNiveau(pattern, Square{side, 0, 0}),
+            parseText(formatLevelFile(pattern, Square{side, 0, 0}),
                       [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); }),
             padded(picture, side));
     }

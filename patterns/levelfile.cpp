@@ -1,5 +1,5 @@
-// niveau.cpp: the level reader and writer.
-#include "niveau.h"
+// levelfile.cpp: the level reader and writer.
+#include "levelfile.h"
 
 #include <charconv>
 
@@ -212,7 +212,7 @@ static void writeValueRows(const Pattern& pattern, const Square& square, std::st
     }
 }
 
-std::string writeNiveau(const Pattern& pattern, const Square& square)
+std::string formatLevelFile(const Pattern& pattern, const Square& square)
 {
     std::string text = std::to_string(square.side) + "\n";
     text.reserve(text.size() + 2 * static_cast<std::size_t>(square.side) * square.side);
