@@ -20,11 +20,13 @@ enum Lecture { entierLu, finDuFichier, pasUnEntier, hors32Bits, erreurLecture };
 // Longest piece of a bad token quoted in a message.
 static const size_t longueurCitee = 40;
 
+// Twin of patterns/message.cpp's printableByte, as bounded_life shares no code.
 char octetCite(unsigned char octet)
 {
     return octet < 0x20 || octet > 0x7e ? '?' : static_cast<char>(octet);
 }
 
+// Twin of patterns/message.cpp's printableText, as bounded_life shares no code.
 std::string texteCite(const char* texte)
 {
     std::string cite;
@@ -38,6 +40,7 @@ std::string texteCite(const char* texte)
 // valeur; for the other results jeton holds the start of the token, for the
 // message. A token is an integer when it is an optional sign then decimal
 // digits and nothing else, as "%d" writes it.
+// Twin of patterns/levelfile.cpp's readInteger, as bounded_life shares no code.
 static Lecture lireEntier(std::FILE* fichier, int& valeur, std::string& jeton)
 {
     int car = std::getc(fichier);
@@ -101,6 +104,7 @@ static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::str
 
 // Reads the size and then at most taille*taille cell values into valeurs.
 // Returns false, after the stderr line, when the level is refused.
+// Twin of patterns/levelfile.cpp's readNiveau, as bounded_life shares no code.
 static bool litNiveau(std::FILE* fichier, const char* nom_fichier, int capacite, int& taille,
                       std::vector<int>& valeurs, bool& vide)
 {

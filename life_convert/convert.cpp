@@ -6,6 +6,7 @@
 #include "cli.h"
 #include "levelfile.h"
 #include "mapfile.h"
+#include "message.h"
 #include "rle.h"
 #include "safewrite.h"
 
@@ -238,7 +239,9 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
 }
 
 // The name line of a plaintext: the input's file name without its folder and
-// extension, printable bytes only.
+// extension. It goes into a file, not to a terminal: a control byte or DEL
+// becomes '?' so that the name stays on its one line, and bytes from 0x80 on
+// are kept so that a UTF-8 name reads as it was.
 static std::string patternName(const std::string& input)
 {
     std::string name = input == "-" ? std::string("stdin") : baseName(input);
@@ -342,7 +345,7 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
 // One line on err: "life_convert: " and the problem, printable.
 static void reportProblem(std::FILE* err, const std::string& problem)
 {
-    std::fprintf(err, "life_convert: %s\n", printableName(problem).c_str());
+    std::fprintf(err, "life_convert: %s\n", printableText(problem).c_str());
 }
 
 // Reads the input named in options into text; false after the error line.
@@ -355,11 +358,7 @@ static bool convertInput(const Options& options, std::string& text, int& side, s
         convertPattern(pattern, options, text, side, failure)) {
         return true;
     }
-    std::string place = options.input;
-    if (failure.line > 0) {
-        place += ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column);
-    }
-    reportProblem(err, place + ": " + failure.message);
+    reportProblem(err, refusalPlace(options.input, failure));
     return false;
 }
 

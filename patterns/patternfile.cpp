@@ -137,15 +137,3 @@ bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pat
     }
     return read;
 }
-
-std::string printableName(const std::string& text)
-{
-    std::string name = text;
-    for (char& c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E) {
-            c = '?';
-        }
-    }
-    return name;
-}

@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "map.h"
+#include "message.h"
 #include "patternfile.h"
 
 #include <algorithm>
@@ -41,11 +42,7 @@ static const char helpText[] =
 
 std::string refusalLine(const std::string& path, const Failure& failure)
 {
-    std::string line = "torus_life: " + printableName(path) + ":";
-    if (failure.line > 0) {
-        line += std::to_string(failure.line) + ":" + std::to_string(failure.column) + ":";
-    }
-    return line + " " + failure.message;
+    return "torus_life: " + refusalPlace(path, failure);
 }
 
 int patternExtent(const Pattern& pattern)
@@ -118,11 +115,11 @@ int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE
             continue;
         }
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            return wrongCommandLine("unknown option " + printableName(argument), err);
+            return wrongCommandLine("unknown option " + printableText(argument), err);
         }
         if (named) {
-            return wrongCommandLine("one pattern at most, not " + printableName(path) + " and " +
-                                        printableName(argument),
+            return wrongCommandLine("one pattern at most, not " + printableText(path) + " and " +
+                                        printableText(argument),
                                     err);
         }
         path = argument;
