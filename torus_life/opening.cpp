@@ -6,6 +6,7 @@
 #include "map.h"
 #include "message.h"
 #include "patternfile.h"
+#include "placing.h"
 
 #include <algorithm>
 
@@ -15,11 +16,6 @@ int smallestMapSize = 1;
 
 // The name as given, for the refusal line of a pattern too large for the screen.
 static std::string openedPath;
-
-// The side the menu starts at without a pattern, and the dead cells around a
-// pattern that names no world: one on each side.
-static const int defaultMapSize = 20;
-static const int ringOfDeadCells = 2;
 
 const char torusUsageLine[] = "usage: torus_life [PATTERN]";
 
@@ -45,34 +41,23 @@ std::string refusalLine(const std::string& path, const Failure& failure)
     return "torus_life: " + refusalPlace(path, failure);
 }
 
-int patternExtent(const Pattern& pattern)
+// The board of pattern on the torus at side (0: the side it asks for), on a
+// screen screenH pixels high. The torus keeps only the live cells' box: a
+// frame's dead edge has no meaning where the board wraps.
+static Board torusBoard(const Pattern& pattern, int side, int screenH)
 {
-    const Bounds box = liveBounds(pattern);
-    return std::max(box.height, box.width);
+    return boardFor(pattern, Placement{side, false, 0, 0}, liveBounds(pattern), screenH);
 }
 
-// Whether the file named a world of a side the grid can take.
-static bool namesWorld(const Pattern& pattern)
+int patternSide(const Pattern& pattern, int screenH)
 {
-    return pattern.world.kind != WORLD_NONE && pattern.world.side >= 1 &&
-           pattern.world.side <= maximumSide;
-}
-
-int patternSide(const Pattern& pattern)
-{
-    if (namesWorld(pattern)) {
-        return pattern.world.side;
-    }
-    return std::max(defaultMapSize, patternExtent(pattern) + ringOfDeadCells);
+    return torusBoard(pattern, 0, screenH).side;
 }
 
 GridPlace patternPlace(const Pattern& pattern, int n)
 {
-    if (namesWorld(pattern) && n == pattern.world.side) {
-        return GridPlace{pattern.world.top, pattern.world.left};
-    }
-    const Bounds box = liveBounds(pattern);
-    return GridPlace{(n - box.height) / 2 - box.top, (n - box.width) / 2 - box.left};
+    const Board board = torusBoard(pattern, n, n);
+    return GridPlace{board.top, board.left};
 }
 
 // Reads the pattern at path into openedPattern. A level's values other than
@@ -86,7 +71,7 @@ static bool openPattern(const std::string& path, std::FILE* err)
     }
     openedPath = path;
     patternGiven = true;
-    smallestMapSize = std::max(1, patternExtent(openedPattern));
+    smallestMapSize = std::max(1, liveExtent(openedPattern));
     return true;
 }
 
@@ -143,7 +128,7 @@ bool fitPatternToScreen(int screenH, std::string& refusal)
         refusal = refusalLine(openedPath, Failure{0, 0, problem});
         return false;
     }
-    MAPSIZE.store(std::min(patternSide(openedPattern), screenH));
+    MAPSIZE.store(patternSide(openedPattern, screenH));
     return true;
 }
 

@@ -38,16 +38,15 @@ int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE
 // file, "torus_life: PATH: message" otherwise.
 std::string refusalLine(const std::string& path, const Failure& failure);
 
-// The side the menu starts at for pattern: the side of the world its file
-// names (a map's, a level's, an RLE's torus or bounded square), otherwise
-// max(20, L + 2) for the larger side L of its live cells' box, so a ring of
-// dead cells keeps it from touching itself across the wrap.
-int patternSide(const Pattern& pattern);
+// The side the menu starts at for pattern on a screen screenH pixels high
+// (screenH at least liveExtent), as boardFor gives it: the side of the world
+// its file names (a map's, a level's, an RLE's torus or bounded square),
+// otherwise max(20, L + 2) for the larger side L of its live cells' box, so a
+// ring of dead cells keeps it from touching itself across the wrap; at most
+// screenH.
+int patternSide(const Pattern& pattern, int screenH);
 
-// L: the larger side of the box around pattern's live cells, 0 without one.
-int patternExtent(const Pattern& pattern);
-
-// Where pattern's cells go on a grid of side n (n at least patternExtent):
+// Where pattern's cells go on a grid of side n (n at least liveExtent):
 // the cell in row r, column c of its frame goes to row (r + top) mod n and
 // column (c + left) mod n. At the side of the world its file names, it lies
 // at its place in that world; otherwise its live cells' box is centred, its

@@ -8,6 +8,7 @@
 #include "gzipped.h"
 #include "map.h"
 #include "pictures.h"
+#include "placing.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +126,8 @@ TEST_F(PatternOnTheGrid, SideDownsLimitAndPlaceForEachKindOfFile)
     };
     for (const PlacedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(patternSide(c.pattern), c.side);
-        EXPECT_EQ(patternExtent(c.pattern), c.extent);
+        EXPECT_EQ(patternSide(c.pattern, 1080), c.side);
+        EXPECT_EQ(liveExtent(c.pattern), c.extent);
         for (const Picture& grid : c.grids) {
             EXPECT_EQ(startingGrid(c.pattern, static_cast<int>(grid.size())), grid);
         }
@@ -446,7 +447,7 @@ TEST_F(CommandLine, AReadPatternKeepsItsCellsWorldAndDownsLimit)
     ASSERT_EQ(run({"map.txt"}), -1);
     EXPECT_TRUE(patternGiven);
     EXPECT_EQ(openedPattern.world.kind, WORLD_TORUS);
-    EXPECT_EQ(patternSide(openedPattern), 4);
+    EXPECT_EQ(patternSide(openedPattern, 1080), 4);
     EXPECT_EQ(smallestMapSize, 2);
     EXPECT_EQ(startingGrid(openedPattern, 4), Picture({"....", ".##.", "..#.", "...."}));
     releaseOpenedPattern();
