@@ -25,12 +25,15 @@ extern int smallestMapSize;
 // The usage line printed with a command-line error and for --help.
 extern const char torusUsageLine[];
 
-// torus_life's command line, read before any window opens. Returns -1 when the
-// program is to go on (openedPattern and patternGiven set when a file was
-// named), otherwise the exit status once the help or the version is on out
-// (0; 1 with one line on err when out cannot take it), the usage after one
-// line saying what is wrong on err (2: an unknown option, two patterns), or
-// the refusal line of the pattern on err (1).
+// torus_life's command line, read before any window opens: [--size N]
+// [PATTERN], --size=N too. Returns -1 when the program is to go on
+// (openedPattern and patternGiven set when a file was named, the side --size
+// asks for kept for fitPatternToScreen), otherwise the exit status once the
+// help or the version is on out (0; 1 with one line on err when out cannot
+// take it), the usage after one line saying what is wrong on err (2: an
+// unknown option, two patterns, a --size without a whole number from 1 up),
+// or the refusal line of the pattern on err (1: it cannot be read, or its
+// live cells need more cells per side than --size gives).
 int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 // The line saying why the pattern at path is refused, without its line feed:
@@ -58,9 +61,10 @@ struct GridPlace {
 GridPlace patternPlace(const Pattern& pattern, int n);
 
 // Sets the menu's first side for a display screenH pixels high once its mode
-// is read: the opened pattern's side, at most screenH; MAPSIZE is left as it
-// is without a pattern. False, with the refusal line, when the pattern's live
-// cells need more cells per side than screenH.
+// is read: --size's side, else the opened pattern's side at most screenH;
+// MAPSIZE is left as it is without either. False, with the refusal line, when
+// the pattern's live cells need more cells per side than screenH, or --size
+// asks for more ("torus_life: --size N: ...").
 bool fitPatternToScreen(int screenH, std::string& refusal);
 
 // Lets the opened pattern's memory go once it lies on the grid.
