@@ -326,9 +326,12 @@ class MenuAndGame(TorusCase):
                 user = None
                 if case == "read-only folder":
                     # Root writes into any folder whatever its mode, so root runs the
-                    # program as nobody, for whom the folder is read-only too.
+                    # program as nobody, for whom the folder is read-only too. The old map is
+                    # read-only as well: a file that can be written is saved in place even in
+                    # a folder that takes no new file.
                     with open(os.path.join(self.cwd, "map.txt"), "w") as f:
                         f.write(old)
+                    os.chmod(os.path.join(self.cwd, "map.txt"), 0o444)
                     if os.geteuid() == 0:
                         user = self.usable_unprivileged_user()
                     kept = os.path.join(self.cwd, "map.txt")
