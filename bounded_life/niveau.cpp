@@ -22,11 +22,13 @@ enum Lecture { entierLu, finDuFichier, pasUnEntier, hors32Bits, erreurLecture };
 // Longest piece of a bad token quoted in a message.
 static const size_t longueurCitee = 40;
 
+// Twin of patterns/message.cpp's printableByte, as bounded_life shares no code.
 char octetCite(unsigned char octet)
 {
     return octet < 0x20 || octet > 0x7e ? '?' : static_cast<char>(octet);
 }
 
+// Twin of patterns/message.cpp's printableText, as bounded_life shares no code.
 std::string texteCite(const char* texte)
 {
     std::string cite;
@@ -103,6 +105,7 @@ static std::string jetonCite(const unsigned char* debut, size_t longueur)
 // for the other results jeton holds the start of the token, for the message.
 // A token is an integer when it is an optional sign then decimal digits and
 // nothing else, as "%d" writes it.
+// Twin of patterns/levelfile.cpp's readInteger, as bounded_life shares no code.
 static Lecture lireEntier(Lecteur& lecteur, int& valeur, std::string& jeton)
 {
     int car = octetSuivant(lecteur);
@@ -167,6 +170,7 @@ static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::str
 
 // Reads the size and then at most taille*taille cell values into valeurs.
 // Returns false, after the stderr line, when the level is refused.
+// Twin of patterns/levelfile.cpp's readNiveau, as bounded_life shares no code.
 static bool litNiveau(Lecteur& fichier, const char* nom_fichier, int capacite, int& taille,
                       std::vector<int>& valeurs, bool& vide)
 {

@@ -4,20 +4,18 @@
 
 #include "cells.h"
 #include "cli.h"
+#include "levelfile.h"
 #include "mapfile.h"
-#include "niveau.h"
+#include "message.h"
+#include "placing.h"
 #include "rle.h"
 #include "safewrite.h"
 
 #include <cstring>
 #include <sys/stat.h>
 
-#include <algorithm>
-
 const char usageLine[] =
     "usage: life_convert [--to rle|cells|map|niveau] [--size N] [--at ROW,COL] INPUT [OUTPUT]";
-
-const int defaultSide = 20;
 
 const char helpText[] =
     "Converts a Game of Life pattern between the formats of Life programs,\n"
@@ -238,7 +236,9 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
 }
 
 // The name line of a plaintext: the input's file name without its folder and
-// extension, printable bytes only.
+// extension. It goes into a file, not to a terminal: a control byte or DEL
+// becomes '?' so that the name stays on its one line, and bytes from 0x80 on
+// are kept so that a UTF-8 name reads as it was.
 static std::string patternName(const std::string& input)
 {
     std::string name = input == "-" ? std::string("stdin") : baseName(input);
@@ -260,41 +260,14 @@ static bool keepsOtherValues(const Options& options)
     return options.to == FORMAT_NIVEAU;
 }
 
-// The side a map or a level gets when neither --size nor the input names
-// one: room around the live cells, max(defaultSide, L + 2) for a box L cells
-// on its larger side, and never less than the frame needs at its place. 0
-// when the frame needs more than maximumSide, for placeOnSquare to refuse.
-static int roomySide(const Pattern& pattern, const Placement& placement)
-{
-    const Bounds bounds = liveBounds(pattern);
-    long long needed = std::max(pattern.width, pattern.height);
-    if (placement.placed) {
-        needed = std::max(static_cast<long long>(placement.row) + pattern.height,
-                          static_cast<long long>(placement.column) + pattern.width);
-    }
-    if (needed > maximumSide) {
-        return 0;
-    }
-    const int roomy =
-        std::min(std::max(defaultSide, std::max(bounds.width, bounds.height) + 2), maximumSide);
-    return std::max(roomy, static_cast<int>(needed));
-}
-
-// Where pattern goes on a map or a level: --size and --at as given; the
-// world the input names gives the side when --size does not, and the frame's
-// place in it when --at does not and the side is the world's; else the
-// roomy side, centred.
+// Where pattern goes on a map or a level: its board for --size and --at,
+// keeping the whole frame, as a file keeps its dead edge too; placeOnSquare
+// then checks that it fits and lays it there.
 static Placement placementFor(const Pattern& pattern, const Options& options)
 {
-    Placement placement = options.placement;
-    const World& world = pattern.world;
-    if (placement.side == 0) {
-        placement.side = world.kind != WORLD_NONE ? world.side : roomySide(pattern, placement);
-    }
-    if (!placement.placed && world.kind != WORLD_NONE && placement.side == world.side) {
-        placement = Placement{world.side, true, world.top, world.left};
-    }
-    return placement;
+    const Bounds frame{0, 0, pattern.height, pattern.width};
+    const Board board = boardFor(pattern, options.placement, frame, maximumSide);
+    return Placement{board.side, board.ownPlace, board.top, board.left};
 }
 
 // The text of pattern in the output format of options, placed or cropped;
@@ -326,7 +299,8 @@ static bool convertPattern(const Pattern& pattern, const Options& options, std::
         return false;
     }
     side = square.side;
-    text = options.to == FORMAT_MAP ? writeMap(pattern, square) : writeNiveau(pattern, square);
+    text = options.to == FORMAT_MAP ? formatMapFile(pattern, square)
+                                    : formatLevelFile(pattern, square);
     return true;
 }
 
@@ -341,7 +315,7 @@ bool convertSource(Source& source, const Options& options, std::string& text, Fa
 // One line on err: "life_convert: " and the problem, printable.
 static void reportProblem(std::FILE* err, const std::string& problem)
 {
-    std::fprintf(err, "life_convert: %s\n", printableName(problem).c_str());
+    std::fprintf(err, "life_convert: %s\n", printableText(problem).c_str());
 }
 
 // Reads the input named in options into text; false after the error line.
@@ -355,11 +329,7 @@ static bool convertInput(const Options& options, std::string& text, int& side, s
         convertPattern(pattern, options, text, side, failure)) {
         return true;
     }
-    std::string place = options.input;
-    if (failure.line > 0) {
-        place += ":" + std::to_string(failure.line) + ":" + std::to_string(failure.column);
-    }
-    reportProblem(err, place + ": " + failure.message);
+    reportProblem(err, refusalPlace(options.input, failure));
     return false;
 }
 

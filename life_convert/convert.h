@@ -26,10 +26,6 @@ extern const char usageLine[];
 // What --help prints after the usage line: every option and every format.
 extern const char helpText[];
 
-// The side bounded_life opens without an argument, and the least side a map or
-// a level gets by default.
-extern const int defaultSide;
-
 // Reads argv into options. False with problem for an unknown option, a
 // missing or bad value, a wrong count of file names, an output whose format
 // its name does not tell and no --to, or --size and --at on a format that is

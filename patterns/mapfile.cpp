@@ -79,7 +79,7 @@ bool readMap(Source& source, Pattern& pattern, Failure& failure)
     return true;
 }
 
-std::string writeMap(const Pattern& pattern, const Square& square)
+std::string formatMapFile(const Pattern& pattern, const Square& square)
 {
     std::string rowText;
     for (int column = 0; column < square.side; ++column) {

@@ -15,4 +15,4 @@
 bool readMap(Source& source, Pattern& pattern, Failure& failure);
 
 // The map of pattern (every cell 1) placed on square.
-std::string writeMap(const Pattern& pattern, const Square& square);
+std::string formatMapFile(const Pattern& pattern, const Square& square);

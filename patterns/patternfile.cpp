@@ -2,10 +2,10 @@
 #include "patternfile.h"
 
 #include "cells.h"
+#include "levelfile.h"
 #include "lif.h"
 #include "macrocell.h"
 #include "mapfile.h"
-#include "niveau.h"
 #include "rle.h"
 
 #include <cerrno>
@@ -140,16 +140,4 @@ bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pat
         return refuseFile("cannot read", source.readErrno, failure);
     }
     return read;
-}
-
-std::string printableName(const std::string& text)
-{
-    std::string name = text;
-    for (char& c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E) {
-            c = '?';
-        }
-    }
-    return name;
 }

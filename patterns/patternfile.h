@@ -46,8 +46,3 @@ bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure
 // what the reader made of the input it cut short.
 bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pattern,
                      Failure& failure, CellForm form = CELLS_LISTED);
-
-// Text for a message: every byte outside printable ASCII (0x20..0x7E) as '?',
-// so a name or a value from the command line or a file cannot move the
-// terminal's cursor, recolour it or split the line.
-std::string printableName(const std::string& text);

@@ -1,6 +1,8 @@
 // rule.cpp: the rule spellings of Life and the world suffixes.
 #include "rule.h"
 
+#include "message.h"
+
 #include <cctype>
 
 // Longest piece of a rule quoted in a message.
@@ -117,7 +119,7 @@ bool readRule(Source& source, World& world, Failure& failure)
     for (int byte = peekByte(source); byte != -1 && byte != '\n' && byte != '\r';
          byte = peekByte(source)) {
         if (rule.size() < longestRule) {
-            rule += byte < 0x20 || byte >= 0x7f ? '?' : static_cast<char>(byte);
+            rule += printableByte(byte);
         } else {
             cut = true;
         }

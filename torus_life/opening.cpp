@@ -4,9 +4,12 @@
 
 #include "cli.h"
 #include "map.h"
+#include "message.h"
 #include "patternfile.h"
+#include "placing.h"
 
 #include <algorithm>
+#include <climits>
 
 Pattern openedPattern;
 bool patternGiven = false;
@@ -15,12 +18,12 @@ int smallestMapSize = 1;
 // The name as given, for the refusal line of a pattern too large for the screen.
 static std::string openedPath;
 
-// The side the menu starts at without a pattern, and the dead cells around a
-// pattern that names no world: one on each side.
-static const int defaultMapSize = 20;
-static const int ringOfDeadCells = 2;
+// The side --size asks the menu to start at, 0 without it, and the value as
+// given for its refusal line. Set by readCommandLine, before any other thread.
+static int askedSide = 0;
+static std::string askedSideText;
 
-const char torusUsageLine[] = "usage: torus_life [PATTERN]";
+const char torusUsageLine[] = "usage: torus_life [--size N] [PATTERN]";
 
 static const char helpText[] =
     "Conway's Game of Life full screen, on a world that wraps around its edges.\n"
@@ -31,51 +34,39 @@ static const char helpText[] =
     "               standard input. The menu starts at the pattern's side (N for a\n"
     "               rule ending in Golly's :TN,N or :PN,N), and the game starts with\n"
     "               it on the board, where Golly puts it in such a world\n"
+    "  --size N     the cells per side the menu starts at, instead of 20 or the\n"
+    "               pattern's side: from 1 to the screen's height in pixels and,\n"
+    "               with a PATTERN, at least the larger side of its live cells\n"
     "  -h, --help   print this help\n"
     "  --version    print the version\n"
     "\n"
-    "On the menu, Up and Down change the cells per side (Down stops where the\n"
-    "pattern would be cut) and any other key starts the game. In the game, a left\n"
-    "click turns a cell on or off, Right advances one generation, s saves the\n"
-    "board to map.txt in the working folder, and x quits.\n";
+    "On the menu, Up and Down change the cells per side from there (Down stops\n"
+    "where the pattern would be cut) and any other key starts the game. In the\n"
+    "game, a left click turns a cell on or off, Right advances one generation,\n"
+    "s saves the board to map.txt in the working folder, and x quits.\n";
 
 std::string refusalLine(const std::string& path, const Failure& failure)
 {
-    std::string line = "torus_life: " + printableName(path) + ":";
-    if (failure.line > 0) {
-        line += std::to_string(failure.line) + ":" + std::to_string(failure.column) + ":";
-    }
-    return line + " " + failure.message;
+    return "torus_life: " + refusalPlace(path, failure);
 }
 
-int patternExtent(const Pattern& pattern)
+// The board of pattern on the torus at side (0: the side it asks for), on a
+// screen screenH pixels high. The torus keeps only the live cells' box: a
+// frame's dead edge has no meaning where the board wraps.
+static Board torusBoard(const Pattern& pattern, int side, int screenH)
 {
-    const Bounds box = liveBounds(pattern);
-    return std::max(box.height, box.width);
+    return boardFor(pattern, Placement{side, false, 0, 0}, liveBounds(pattern), screenH);
 }
 
-// Whether the file named a world of a side the grid can take.
-static bool namesWorld(const Pattern& pattern)
+int patternSide(const Pattern& pattern, int screenH)
 {
-    return pattern.world.kind != WORLD_NONE && pattern.world.side >= 1 &&
-           pattern.world.side <= maximumSide;
-}
-
-int patternSide(const Pattern& pattern)
-{
-    if (namesWorld(pattern)) {
-        return pattern.world.side;
-    }
-    return std::max(defaultMapSize, patternExtent(pattern) + ringOfDeadCells);
+    return torusBoard(pattern, 0, screenH).side;
 }
 
 GridPlace patternPlace(const Pattern& pattern, int n)
 {
-    if (namesWorld(pattern) && n == pattern.world.side) {
-        return GridPlace{pattern.world.top, pattern.world.left};
-    }
-    const Bounds box = liveBounds(pattern);
-    return GridPlace{(n - box.height) / 2 - box.top, (n - box.width) / 2 - box.left};
+    const Board board = torusBoard(pattern, n, n);
+    return GridPlace{board.top, board.left};
 }
 
 // Reads the pattern at path into openedPattern. A level's values other than
@@ -89,7 +80,7 @@ static bool openPattern(const std::string& path, std::FILE* err)
     }
     openedPath = path;
     patternGiven = true;
-    smallestMapSize = std::max(1, patternExtent(openedPattern));
+    smallestMapSize = std::max(1, liveExtent(openedPattern));
     return true;
 }
 
@@ -99,11 +90,71 @@ static int wrongCommandLine(const std::string& problem, std::FILE* err)
     return 2;
 }
 
+// A whole decimal number from 1 up into side. Past INT_MAX it stays there,
+// more than any screen has pixel rows, so that it is refused as too large.
+static bool readSide(const std::string& text, int& side)
+{
+    if (text.empty()) {
+        return false;
+    }
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
+    }
+    side = static_cast<int>(value);
+    return side >= 1;
+}
+
+// Whether argument is --size, alone or as "--size=N".
+static bool isSizeOption(const std::string& argument)
+{
+    return argument == "--size" || argument.rfind("--size=", 0) == 0;
+}
+
+// Reads --size's value, from "--size=N" or from the next argument (i then
+// moves past it), into askedSide. -1 when it is a side, else the usage's 2.
+static int readSizeOption(int argc, const char* const* argv, int& i, std::FILE* err)
+{
+    const std::string argument = argv[i];
+    std::string value;
+    if (argument != "--size") {
+        value = argument.substr(std::string("--size=").size());
+    } else if (i + 1 < argc) {
+        value = argv[++i];
+    } else {
+        return wrongCommandLine("--size needs a value", err);
+    }
+    if (!readSide(value, askedSide)) {
+        return wrongCommandLine(
+            "--size takes a side from 1 up, not \"" + printableText(value) + "\"", err);
+    }
+    askedSideText = value;
+    return -1;
+}
+
+// The refusal of a --size smaller than the opened pattern needs, as Down
+// would refuse to go there; false after its line on err.
+static bool patternFitsAskedSide(const std::string& path, std::FILE* err)
+{
+    if (askedSide == 0 || askedSide >= smallestMapSize) {
+        return true;
+    }
+    const std::string problem = "the pattern needs " + std::to_string(smallestMapSize) +
+                                " cells per side, more than --size " + askedSideText + " allows";
+    std::fprintf(err, "%s\n", refusalLine(path, Failure{0, 0, problem}).c_str());
+    return false;
+}
+
 int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
     std::string path;
     bool named = false;
     bool optionsEnded = false;
+    askedSide = 0;
+    askedSideText.clear();
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -117,18 +168,25 @@ int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE
             optionsEnded = true;
             continue;
         }
+        if (!optionsEnded && isSizeOption(argument)) {
+            const int status = readSizeOption(argc, argv, i, err);
+            if (status >= 0) {
+                return status;
+            }
+            continue;
+        }
         if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            return wrongCommandLine("unknown option " + printableName(argument), err);
+            return wrongCommandLine("unknown option " + printableText(argument), err);
         }
         if (named) {
-            return wrongCommandLine("one pattern at most, not " + printableName(path) + " and " +
-                                        printableName(argument),
+            return wrongCommandLine("one pattern at most, not " + printableText(path) + " and " +
+                                        printableText(argument),
                                     err);
         }
         path = argument;
         named = true;
     }
-    if (named && !openPattern(path, err)) {
+    if (named && (!openPattern(path, err) || !patternFitsAskedSide(path, err))) {
         return 1;
     }
     return -1;
@@ -136,17 +194,25 @@ int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE
 
 bool fitPatternToScreen(int screenH, std::string& refusal)
 {
-    if (!patternGiven) {
-        return true;
-    }
-    if (smallestMapSize > screenH) {
+    if (patternGiven && smallestMapSize > screenH) {
         const std::string problem = "the pattern needs " + std::to_string(smallestMapSize) +
                                     " cells per side, more than the screen's height of " +
                                     std::to_string(screenH) + " pixels allows";
         refusal = refusalLine(openedPath, Failure{0, 0, problem});
         return false;
     }
-    MAPSIZE.store(std::min(patternSide(openedPattern), screenH));
+    if (askedSide > screenH) {
+        refusal = refusalLine("--size " + askedSideText,
+                              Failure{0, 0,
+                                      "more cells per side than the screen's height of " +
+                                          std::to_string(screenH) + " pixels allows"});
+        return false;
+    }
+    if (askedSide != 0) {
+        MAPSIZE.store(askedSide);
+    } else if (patternGiven) {
+        MAPSIZE.store(patternSide(openedPattern, screenH));
+    }
     return true;
 }
 

@@ -25,12 +25,15 @@ extern int smallestMapSize;
 // The usage line printed with a command-line error and for --help.
 extern const char torusUsageLine[];
 
-// torus_life's command line, read before any window opens. Returns -1 when the
-// program is to go on (openedPattern and patternGiven set when a file was
-// named), otherwise the exit status once the help or the version is on out
-// (0; 1 with one line on err when out cannot take it), the usage after one
-// line saying what is wrong on err (2: an unknown option, two patterns), or
-// the refusal line of the pattern on err (1).
+// torus_life's command line, read before any window opens: [--size N]
+// [PATTERN], --size=N too. Returns -1 when the program is to go on
+// (openedPattern and patternGiven set when a file was named, the side --size
+// asks for kept for fitPatternToScreen), otherwise the exit status once the
+// help or the version is on out (0; 1 with one line on err when out cannot
+// take it), the usage after one line saying what is wrong on err (2: an
+// unknown option, two patterns, a --size without a whole number from 1 up),
+// or the refusal line of the pattern on err (1: it cannot be read, or its
+// live cells need more cells per side than --size gives).
 int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 // The line saying why the pattern at path is refused, without its line feed:
@@ -38,16 +41,15 @@ int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE
 // file, "torus_life: PATH: message" otherwise.
 std::string refusalLine(const std::string& path, const Failure& failure);
 
-// The side the menu starts at for pattern: the side of the world its file
-// names (a map's, a level's, an RLE's torus or bounded square), otherwise
-// max(20, L + 2) for the larger side L of its live cells' box, so a ring of
-// dead cells keeps it from touching itself across the wrap.
-int patternSide(const Pattern& pattern);
+// The side the menu starts at for pattern on a screen screenH pixels high
+// (screenH at least liveExtent), as boardFor gives it: the side of the world
+// its file names (a map's, a level's, an RLE's torus or bounded square),
+// otherwise max(20, L + 2) for the larger side L of its live cells' box, so a
+// ring of dead cells keeps it from touching itself across the wrap; at most
+// screenH.
+int patternSide(const Pattern& pattern, int screenH);
 
-// L: the larger side of the box around pattern's live cells, 0 without one.
-int patternExtent(const Pattern& pattern);
-
-// Where pattern's cells go on a grid of side n (n at least patternExtent):
+// Where pattern's cells go on a grid of side n (n at least liveExtent):
 // the cell in row r, column c of its frame goes to row (r + top) mod n and
 // column (c + left) mod n. At the side of the world its file names, it lies
 // at its place in that world; otherwise its live cells' box is centred, its
@@ -59,9 +61,10 @@ struct GridPlace {
 GridPlace patternPlace(const Pattern& pattern, int n);
 
 // Sets the menu's first side for a display screenH pixels high once its mode
-// is read: the opened pattern's side, at most screenH; MAPSIZE is left as it
-// is without a pattern. False, with the refusal line, when the pattern's live
-// cells need more cells per side than screenH.
+// is read: --size's side, else the opened pattern's side at most screenH;
+// MAPSIZE is left as it is without either. False, with the refusal line, when
+// the pattern's live cells need more cells per side than screenH, or --size
+// asks for more ("torus_life: --size N: ...").
 bool fitPatternToScreen(int screenH, std::string& refusal);
 
 // Lets the opened pattern's memory go once it lies on the grid.

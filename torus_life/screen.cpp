@@ -48,6 +48,7 @@ static bool isSet(const char* variable)
     return variable != nullptr && variable[0] != '\0';
 }
 
+// bounded_life/fenetre.cpp has its twin, piloteInvisibleNonDemande.
 const char* noDisplayMessage(const char* chosenDriver, const char* requestedDrivers,
                              const char* display, const char* waylandDisplay)
 {

@@ -11,8 +11,8 @@
 //   taskset -c 2 build/bench/life_convert/convert_bench
 #include "cells.h"
 #include "convert.h"
+#include "levelfile.h"
 #include "mapfile.h"
-#include "niveau.h"
 #include "rle.h"
 
 #include <benchmark/benchmark.h>
@@ -82,13 +82,13 @@ BENCHMARK(ReadCells)->Unit(benchmark::kMillisecond);
 
 static void ReadMap(benchmark::State& state)
 {
-    readAll(state, writeMap(randomBoard(2), Square{side, 0, 0}), readMap);
+    readAll(state, formatMapFile(randomBoard(2), Square{side, 0, 0}), readMap);
 }
 BENCHMARK(ReadMap)->Unit(benchmark::kMillisecond);
 
 static void ReadNiveau(benchmark::State& state)
 {
-    readAll(state, writeNiveau(randomBoard(2), Square{side, 0, 0}),
+    readAll(state, formatLevelFile(randomBoard(2), Square{side, 0, 0}),
             [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); });
 }
 BENCHMARK(ReadNiveau)->Unit(benchmark::kMillisecond);
@@ -111,7 +111,7 @@ static std::string convertOnce(const std::string& text, Format to)
 static void LevelToRleAndBack(benchmark::State& state)
 {
     const std::string level =
-        writeNiveau(randomBoard(static_cast<unsigned>(state.range(0))), Square{side, 0, 0});
+        formatLevelFile(randomBoard(static_cast<unsigned>(state.range(0))), Square{side, 0, 0});
     for (auto _ : state) {
         const std::string rle = convertOnce(level, FORMAT_RLE);
         const std::string back = convertOnce(rle, FORMAT_NIVEAU);

@@ -5,6 +5,7 @@
 // grid with its step, written as torus_life saves it. bounded: run on
 // bounded_life's world with its step, written as a level.
 #include "etape.h"
+#include "levelfile.h"
 #include "map.h"
 #include "monde.h"
 #include "patternfile.h"
@@ -14,10 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-// Declared here: patterns' level writer, whose header shares its name with
-// bounded_life's loader.
-std::string writeNiveau(const Pattern& pattern, const Square& square);
 
 static int runTorus(const Pattern& pattern, int generations, const char* output)
 {
@@ -50,7 +47,7 @@ static int runBounded(const Pattern& pattern, int generations, const char* outpu
             }
         }
     }
-    std::ofstream(output, std::ios::binary) << writeNiveau(after, Square{side, 0, 0});
+    std::ofstream(output, std::ios::binary) << formatLevelFile(after, Square{side, 0, 0});
     return 0;
 }
 

@@ -347,6 +347,23 @@ class LauncherFolders(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stdout, b"", "the game must not start")
 
+    def test_the_value_of_size_passes_as_it_is(self):
+        home = os.path.realpath(os.path.join(self.home, ".local", "share", "torus_life"))
+        cwd = os.path.realpath(self.cwd)
+        cases = [
+            (["--size", "200", "g.rle"], ["--size", "200", os.path.join(cwd, "g.rle")]),
+            (["--size=200", "g.rle"], ["--size=200", os.path.join(cwd, "g.rle")]),
+            (["g.rle", "--size", "x"], [os.path.join(cwd, "g.rle"), "--size", "x"]),
+            # After "--" both are names of files.
+            (["--", "--size", "200"],
+             ["--", os.path.join(cwd, "--size"), os.path.join(cwd, "200")]),
+        ]
+        for args, passed in cases:
+            with self.subTest(args=args):
+                done = self.run_launcher(args)
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertEqual(done.stdout.decode().splitlines(), [home] + passed)
+
     def test_refusals_say_why_and_keep_the_players_files(self):
         data = os.path.join(self.home, ".local", "share", "torus_life")
         blocker = os.path.join(self.home, ".local")

@@ -190,6 +190,46 @@ class OpenPattern(TorusCase):
                 self.board_shot(side, cell, 420, picture_with(side, sorted(live)))
                 self.quit_with_x()
 
+    @staticmethod
+    def menu_number(img):
+        """The menu's band below the play button, where the cells per side are drawn."""
+        return bytes(img.rgb[3 * 700 * img.width:3 * 1000 * img.width])
+
+    def test_size_starts_the_menu_at_n_and_up_and_down_go_on_from_there(self):
+        glider = {(0, 1), (1, 2), (2, 0), (2, 1), (2, 2)}
+        self.fresh_run_folder()
+        self.run_torus(args=["--size", "200"])
+        at_200 = self.menu_number(self.shot())
+        self.start_game()
+        self.assertEqual(self.save(), map_of(200, set()))
+        self.quit_with_x()
+        cases = [
+            # arguments, menu keys, the side and cells the game starts with
+            ([], ["Up"] * 180, 200, set()),
+            (["--size", "201"], ["Down"], 200, set()),
+            (["--size=199"], ["Up"], 200, set()),
+            (["--size", "200", "glider.rle"], [], 200, centred(200, glider)),
+            # Down still stops where the pattern would be cut.
+            (["glider.rle", "--size", "4"], ["Down", "Down"], 3, glider),
+        ]
+        for args, menu_keys, side, cells in cases:
+            with self.subTest(args=args, menu_keys=menu_keys[:1], presses=len(menu_keys)):
+                self.fresh_run_folder()
+                self.write("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n")
+                self.run_torus(args=args)
+                if menu_keys:
+                    self.assertNotEqual(self.menu_number(self.shot()), at_200,
+                                        "the number before the keys looks like 200")
+                    self.keys(*menu_keys)
+                if side == 200:
+                    self.assertTrue(harness.wait_until(
+                        lambda: self.menu_number(self.shot()) == at_200),
+                        "the menu never showed the number --size 200 shows")
+                self.start_game()
+                self.assertEqual(self.save(), map_of(side, cells))
+                self.quit_with_x()
+                self.assertEqual(self.p.stderr_text(), "")
+
     def test_a_pattern_from_golly_steps_as_bgolly_steps_it(self):
         bgolly = shutil.which("bgolly")
         self.assertTrue(bgolly, "bgolly is not installed (scripts/setup.sh installs golly)")
@@ -229,10 +269,10 @@ class Refusals(TorusCase):
     """Each refusal and each answer to --help or --version, with a watch on the screen: no
     window is made at all."""
 
-    def run_without_window(self, args, preexec_fn=None):
+    def run_without_window(self, args, preexec_fn=None, env=None):
         watch = harness.WindowWatch(self.x)
         try:
-            done = subprocess.run([TORUS] + args, cwd=self.cwd, env=self.x.env,
+            done = subprocess.run([TORUS] + args, cwd=self.cwd, env=env or self.x.env,
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
                                   preexec_fn=preexec_fn)
         finally:
@@ -274,6 +314,35 @@ class Refusals(TorusCase):
                 self.assertEqual(sorted(os.listdir(self.cwd)),
                                  sorted(["Res"] + ([name] if text else [])))
 
+    def test_a_size_past_the_screen_or_below_the_pattern_is_one_line_and_status_1(self):
+        past = "more cells per side than the screen's height of 1080 pixels allows"
+        long_digits = "9" * 30
+        cases = [
+            (["--size", "1081"], "--size 1081: " + past),
+            (["--size=" + long_digits], "--size %s: %s" % (long_digits, past)),
+            (["glider.rle", "--size", "1081"], "--size 1081: " + past),
+            (["--size", "2", "glider.rle"],
+             "glider.rle: the pattern needs 3 cells per side, more than --size 2 allows"),
+            # The pattern's own refusal comes first: no --size would make it fit.
+            (["--size", "1081", "wide.rle"],
+             "wide.rle: the pattern needs 1081 cells per side, more than the screen's height of "
+             "1080 pixels allows"),
+        ]
+        for args, line in cases:
+            with self.subTest(args=args):
+                self.fresh_run_folder()
+                self.write_patterns()
+                done = self.run_without_window(args)
+                self.assertEqual((done.returncode, done.stdout, done.stderr.decode()),
+                                 (1, b"", "torus_life: " + line + "\n"))
+                self.assertEqual(sorted(os.listdir(self.cwd)), ["Res", "glider.rle", "wide.rle"])
+
+    def write_patterns(self):
+        for name, text in [("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n"),
+                           ("wide.rle", "x = 1081, y = 1\n1081o!\n")]:
+            with open(os.path.join(self.cwd, name), "w") as f:
+                f.write(text)
+
     def test_hostile_files_are_refused_in_little_memory(self):
         # Under a quarter of a gibibyte of address space, files of a few hundred kB that ask
         # for gigabytes: nodes, text, and a CRC that only the end of the data tells.
@@ -306,13 +375,13 @@ class Refusals(TorusCase):
                                  (1, b"", "torus_life: " + line + "\n"))
 
     def test_help_version_and_wrong_command_lines(self):
-        usage = "usage: torus_life [PATTERN]\n"
+        usage = "usage: torus_life [--size N] [PATTERN]\n"
         cases = [
             (["--help"], 0, usage + "\n", ""),
             (["--version"], 0, None, ""),
             (["a.rle", "b.rle"], 2, "", "torus_life: one pattern at most, not a.rle and b.rle\n"
              + usage),
-            (["--size", "30"], 2, "", "torus_life: unknown option --size\n" + usage),
+            (["--sides", "30"], 2, "", "torus_life: unknown option --sides\n" + usage),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):
@@ -325,8 +394,32 @@ class Refusals(TorusCase):
                 else:
                     self.assertEqual(text[:len(out)], out)
         help_text = self.run_without_window(["--help"]).stdout.decode()
-        for words in ["PATTERN", "RLE", "map.txt", "level", "--version"]:
+        for words in ["PATTERN", "RLE", "map.txt", "level", "--version", "--size N"]:
             self.assertIn(words, help_text)
+
+    def test_a_size_that_is_no_whole_number_from_1_up_is_a_usage_error(self):
+        # Said before any display is looked for: with no display at all too.
+        usage = "usage: torus_life [--size N] [PATTERN]\n"
+        no_display = {k: v for k, v in self.x.env.items() if k not in ("DISPLAY", "XAUTHORITY")}
+        cases = [
+            (["--size"], "--size needs a value"),
+            (["glider.rle", "--size"], "--size needs a value"),
+            (["--size", "0"], "--size takes a side from 1 up, not \"0\""),
+            (["--size", "-5"], "--size takes a side from 1 up, not \"-5\""),
+            (["--size", "+5"], "--size takes a side from 1 up, not \"+5\""),
+            (["--size", "12x", "glider.rle"], "--size takes a side from 1 up, not \"12x\""),
+            (["--size", " 12"], "--size takes a side from 1 up, not \" 12\""),
+            (["--size=2.5"], "--size takes a side from 1 up, not \"2.5\""),
+            (["--size="], "--size takes a side from 1 up, not \"\""),
+            (["--size", "1\x1b[2J"], "--size takes a side from 1 up, not \"1?[2J\""),
+        ]
+        for args, problem in cases:
+            for env in (self.x.env, no_display):
+                with self.subTest(args=args, display="DISPLAY" in env):
+                    self.fresh_run_folder()
+                    done = self.run_without_window(args, env=env)
+                    self.assertEqual((done.returncode, done.stdout, done.stderr.decode()),
+                                     (2, b"", "torus_life: " + problem + "\n" + usage))
 
     def test_help_and_version_into_a_full_disk_fail(self):
         for args in [["--help"], ["-h"], ["--version"], ["glider.rle", "--version"]]:

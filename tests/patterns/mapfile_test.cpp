@@ -54,9 +54,9 @@ TEST(ReadMap, LineOverTheLargestSide)
 
 TEST(WriteMap, ByteForByte)
 {
-    EXPECT_EQ(writeMap(patternOf({"#"}), Square{1, 0, 0}), "1 \n");
-    EXPECT_EQ(writeMap(patternOf({"#"}), Square{3, 0, 1}), "0 1 0 \n0 0 0 \n0 0 0 \n");
-    const std::string empty20 = writeMap(Pattern{0, 0, {}, {}}, Square{20, 0, 0});
+    EXPECT_EQ(formatMapFile(patternOf({"#"}), Square{1, 0, 0}), "1 \n");
+    EXPECT_EQ(formatMapFile(patternOf({"#"}), Square{3, 0, 1}), "0 1 0 \n0 0 0 \n0 0 0 \n");
+    const std::string empty20 = formatMapFile(Pattern{0, 0, {}, {}}, Square{20, 0, 0});
     EXPECT_EQ(empty20.size(), 820U);
     std::string row;
     for (int i = 0; i < 20; ++i) {

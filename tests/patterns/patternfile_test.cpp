@@ -5,8 +5,8 @@
 
 #include "cells.h"
 #include "gzipped.h"
+#include "levelfile.h"
 #include "mapfile.h"
-#include "niveau.h"
 #include "pictures.h"
 #include "rle.h"
 
@@ -374,10 +374,10 @@ TEST(RoundTrip, RandomPatternsThroughEveryFormat)
         expectReadAs(parseText(writeRle(pattern), readRle), picture);
         expectReadAs(parseText(writeCells(pattern, "p"), readCells), picture);
         const int side = std::max(std::max(width, height), 2);
-        expectReadAs(parseText(writeMap(pattern, Square{side, 0, 0}), readMap),
+        expectReadAs(parseText(formatMapFile(pattern, Square{side, 0, 0}), readMap),
                      padded(picture, side));
         expectReadAs(
-            parseText(writeNiveau(pattern, Square{side, 0, 0}),
+            parseText(formatLevelFile(pattern, Square{side, 0, 0}),
                       [](Source& s, Pattern& p, Failure& f) { return readNiveau(s, false, p, f); }),
             padded(picture, side));
     }
@@ -436,8 +436,9 @@ TEST(CellForms, LargeBoardAsBitsWritesAsItsList)
     EXPECT_TRUE(writeCells(packed.pattern, "p") == writeCells(listed, "p"))
         << "the plaintext differs";
     const Square square{4096, 1000, 0};
-    EXPECT_TRUE(writeMap(packed.pattern, square) == writeMap(listed, square)) << "the map differs";
-    EXPECT_TRUE(writeNiveau(packed.pattern, square) == writeNiveau(listed, square))
+    EXPECT_TRUE(formatMapFile(packed.pattern, square) == formatMapFile(listed, square))
+        << "the map differs";
+    EXPECT_TRUE(formatLevelFile(packed.pattern, square) == formatLevelFile(listed, square))
         << "the level differs";
 
     const Parsed asList = parseInForm(rle, CELLS_LISTED);
@@ -464,7 +465,8 @@ TEST(CellForms, OtherValueAfterTheBitsTurnsThemIntoAList)
     EXPECT_TRUE(parsed.pattern.bits.empty());
     ASSERT_EQ(parsed.pattern.values.size(), parsed.pattern.cells.size());
     EXPECT_EQ(parsed.pattern.cells.size(), static_cast<std::size_t>(side) * side);
-    EXPECT_TRUE(writeNiveau(parsed.pattern, Square{side, 0, 0}) == level) << "the level differs";
+    EXPECT_TRUE(formatLevelFile(parsed.pattern, Square{side, 0, 0}) == level)
+        << "the level differs";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "gzipped.h"
 #include "map.h"
 #include "pictures.h"
+#include "placing.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +126,8 @@ TEST_F(PatternOnTheGrid, SideDownsLimitAndPlaceForEachKindOfFile)
     };
     for (const PlacedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(patternSide(c.pattern), c.side);
-        EXPECT_EQ(patternExtent(c.pattern), c.extent);
+        EXPECT_EQ(patternSide(c.pattern, 1080), c.side);
+        EXPECT_EQ(liveExtent(c.pattern), c.extent);
         for (const Picture& grid : c.grids) {
             EXPECT_EQ(startingGrid(c.pattern, static_cast<int>(grid.size())), grid);
         }
@@ -152,6 +153,16 @@ std::string readAll(std::FILE* file)
         text.append(chunk, n);
     }
     return text;
+}
+
+// The command line as typed, for a trace.
+std::string commandLine(const std::vector<const char*>& arguments)
+{
+    std::string line = "torus_life";
+    for (const char* argument : arguments) {
+        line += std::string(" ") + argument;
+    }
+    return line;
 }
 
 class CommandLine : public ::testing::Test {
@@ -222,9 +233,34 @@ TEST_F(CommandLine, HelpVersionAndWrongCommandLines)
          2,
          "",
          "torus_life: one pattern at most, not --help and x\n" + usage},
+        {{"--size"}, 2, "", "torus_life: --size needs a value\n" + usage},
+        {{"--size", "0"}, 2, "", "torus_life: --size takes a side from 1 up, not \"0\"\n" + usage},
+        {{"--size", "-3"},
+         2,
+         "",
+         "torus_life: --size takes a side from 1 up, not \"-3\"\n" + usage},
+        {{"--size=12x"}, 2, "", "torus_life: --size takes a side from 1 up, not \"12x\"\n" + usage},
+        {{"--size="}, 2, "", "torus_life: --size takes a side from 1 up, not \"\"\n" + usage},
+        {{"--size", "7\n8"},
+         2,
+         "",
+         "torus_life: --size takes a side from 1 up, not \"7?8\"\n" + usage},
+        {{"--size", "30", "--size", "x"},
+         2,
+         "",
+         "torus_life: --size takes a side from 1 up, not \"x\"\n" + usage},
+        {{"--size", "30", "a.rle", "b.rle"},
+         2,
+         "",
+         "torus_life: one pattern at most, not a.rle and b.rle\n" + usage},
+        {{"--size", "--help"},
+         2,
+         "",
+         "torus_life: --size takes a side from 1 up, not \"--help\"\n" + usage},
+        {{"--size", "30"}, -1, "", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
+        SCOPED_TRACE(commandLine(c.arguments));
         std::rewind(out);
         std::rewind(err);
         ASSERT_EQ(ftruncate(fileno(out), 0), 0);
@@ -256,9 +292,9 @@ TEST_F(CommandLine, HelpSaysWhatThePatternIsAndTheKeys)
 {
     ASSERT_EQ(run({"--help"}), 0);
     const std::string help = readAll(out);
-    for (const char* words :
-         {"PATTERN", "RLE", ".cells", "Life 1.05 or 1.06", "macrocell", "gzipped", ":TN,N",
-          "map.txt", "level", "--version", "Down", "Right", "map.txt in the working folder"}) {
+    for (const char* words : {"PATTERN", "RLE", ".cells", "Life 1.05 or 1.06", "macrocell",
+                              "gzipped", ":TN,N", "map.txt", "level", "--size N", "--version",
+                              "Down", "Right", "map.txt in the working folder"}) {
         EXPECT_NE(help.find(words), std::string::npos) << words;
     }
 }
@@ -350,6 +386,85 @@ TEST_F(CommandLine, TheScreenSetsTheFirstSideOrRefusesAPatternTooLarge)
         if (c.firstSide != 0) {
             EXPECT_EQ(MAPSIZE.load(), c.firstSide);
         }
+    }
+}
+
+TEST_F(CommandLine, SizeStartsTheMenuOrIsRefusedPastTheScreenOrBelowThePattern)
+{
+    writeFile("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n");
+    writeFile("map.txt", "0 0 0 \n0 1 0 \n0 0 0 \n");
+    const std::string past = "more cells per side than the screen's height of 1080 pixels allows";
+    struct Case {
+        std::vector<const char*> arguments;
+        int status;    // readCommandLine's: -1 goes on to the screen
+        int firstSide; // 0: refused
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--size", "200"}, -1, 200, ""},
+        {{"--size=1080"}, -1, 1080, ""},
+        {{"--size", "1"}, -1, 1, ""},
+        {{"--size", "007"}, -1, 7, ""},
+        {{"--size", "300", "--size", "40"}, -1, 40, ""},
+        {{"--size", "1081"}, -1, 0, "torus_life: --size 1081: " + past},
+        {{"--size", "99999999999999999999"},
+         -1,
+         0,
+         "torus_life: --size 99999999999999999999: " + past},
+        {{"--size", "200", "glider.rle"}, -1, 200, ""},
+        {{"glider.rle", "--size", "3"}, -1, 3, ""},
+        {{"--size=2", "glider.rle"},
+         1,
+         0,
+         "torus_life: glider.rle: the pattern needs 3 cells per side, more than --size 2 allows"},
+        {{"glider.rle", "--size", "1081"}, -1, 0, "torus_life: --size 1081: " + past},
+        {{"--size", "9", "map.txt"}, -1, 9, ""},
+        {{"--size", "1", "map.txt"}, -1, 1, ""},
+        {{"--size", "1", "--", "map.txt"}, -1, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(commandLine(c.arguments));
+        forgetPattern();
+        std::rewind(err);
+        ASSERT_EQ(ftruncate(fileno(err), 0), 0);
+        ASSERT_EQ(run(c.arguments), c.status);
+        if (c.status == 1) {
+            EXPECT_EQ(readAll(err), c.line + "\n") << "refused before any display";
+            continue;
+        }
+        EXPECT_EQ(readAll(err), "");
+        std::string refusal;
+        EXPECT_EQ(fitPatternToScreen(1080, refusal), c.firstSide != 0);
+        EXPECT_EQ(refusal, c.line);
+        if (c.firstSide != 0) {
+            EXPECT_EQ(MAPSIZE.load(), c.firstSide);
+        }
+    }
+}
+
+// At a side --size asks for, the pattern lies as at that side reached with Up and Down.
+TEST_F(CommandLine, SizeLaysThePatternAsAnyOtherSide)
+{
+    writeFile("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n");
+    writeFile("torus.rle", "#CXRLE Pos=0,0\nx = 3, y = 3, rule = B3/S23:T6,6\nbo$2bo$3o!\n");
+    struct Case {
+        std::vector<const char*> arguments;
+        Picture grid;
+    };
+    const Case cases[] = {
+        {{"--size", "5", "glider.rle"}, {".....", "..#..", "...#.", ".###.", "....."}},
+        {{"--size", "6", "torus.rle"},
+         {"......", "......", "......", "....#.", ".....#", "...###"}},
+        {{"--size", "7", "torus.rle"},
+         {".......", ".......", "...#...", "....#..", "..###..", ".......", "......."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        forgetPattern();
+        ASSERT_EQ(run(c.arguments), -1) << readAll(err);
+        std::string refusal;
+        ASSERT_TRUE(fitPatternToScreen(1080, refusal)) << refusal;
+        EXPECT_EQ(startingGrid(openedPattern, MAPSIZE.load()), c.grid);
     }
 }
 
@@ -446,7 +561,7 @@ TEST_F(CommandLine, AReadPatternKeepsItsCellsWorldAndDownsLimit)
     ASSERT_EQ(run({"map.txt"}), -1);
     EXPECT_TRUE(patternGiven);
     EXPECT_EQ(openedPattern.world.kind, WORLD_TORUS);
-    EXPECT_EQ(patternSide(openedPattern), 4);
+    EXPECT_EQ(patternSide(openedPattern, 1080), 4);
     EXPECT_EQ(smallestMapSize, 2);
     EXPECT_EQ(startingGrid(openedPattern, 4), Picture({"....", ".##.", "..#.", "...."}));
     releaseOpenedPattern();

@@ -1,4 +1,4 @@
-// niveau.h: bounded_life's level file "niveau.txt", read and written. A level
+// levelfile.h: bounded_life's level file "niveau.txt", read and written. A level
 // is integers separated by white space: the size S, then S*S cell values row
 // by row from the top, each row from the left. Values other than 0 and 1 are
 // kept; only a level can hold them.
@@ -22,4 +22,4 @@ bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure&
 
 // The level of pattern placed on square: the size on the first line, then one
 // line per row of values separated by single spaces.
-std::string writeNiveau(const Pattern& pattern, const Square& square);
+std::string formatLevelFile(const Pattern& pattern, const Square& square);

@@ -1,5 +1,7 @@
-// niveau.cpp: the level reader and writer.
-#include "niveau.h"
+// levelfile.cpp: the level reader and writer.
+#include "levelfile.h"
+
+#include "message.h"
 
 #include <charconv>
 
@@ -10,7 +12,7 @@ static const std::size_t longestQuote = 40;
 
 // The next token into value, line and column its place. False at the end of
 // the input (end set) or, with the failure, for a token that is not a 32-bit
-// integer.
+// integer. bounded_life/niveau.cpp has its twin, lireEntier.
 static bool readInteger(Source& source, int& value, bool& end, long& line, long& column,
                         Failure& failure)
 {
@@ -35,7 +37,7 @@ static bool readInteger(Source& source, int& value, bool& end, long& line, long&
     std::size_t position = 0;
     for (; byte != -1 && !isWhiteSpace(byte); ++position) {
         if (quoted < longestQuote) {
-            quote[quoted++] = byte < 0x20 || byte >= 0x7f ? '?' : static_cast<char>(byte);
+            quote[quoted++] = printableByte(byte);
         }
         if (position == 0 && (byte == '-' || byte == '+')) {
             negative = byte == '-';
@@ -123,6 +125,7 @@ static void readPlainValues(Source& source, Pattern& pattern, NextCell& next, in
     source.column = column;
 }
 
+// bounded_life/niveau.cpp has its twin, litNiveau.
 bool readNiveau(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure)
 {
     pattern = Pattern{0, 0, {}, {}};
@@ -212,7 +215,7 @@ static void writeValueRows(const Pattern& pattern, const Square& square, std::st
     }
 }
 
-std::string writeNiveau(const Pattern& pattern, const Square& square)
+std::string formatLevelFile(const Pattern& pattern, const Square& square)
 {
     std::string text = std::to_string(square.side) + "\n";
     text.reserve(text.size() + 2 * static_cast<std::size_t>(square.side) * square.side);

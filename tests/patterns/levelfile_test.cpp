@@ -1,6 +1,6 @@
-// niveau_test.cpp: bounded_life's level file, read as the program reads it
+// levelfile_test.cpp: bounded_life's level file, read as the program reads it
 // and written so that it loads.
-#include "niveau.h"
+#include "levelfile.h"
 
 #include "pictures.h"
 
@@ -39,7 +39,7 @@ TEST(ReadNiveau, OtherValuesKeptOnlyForALevel)
     EXPECT_EQ(cellValue(kept.pattern, 0), 5);
     EXPECT_EQ(cellValue(kept.pattern, 1), -7);
     EXPECT_EQ(cellValue(kept.pattern, 2), 2147483647);
-    EXPECT_EQ(writeNiveau(kept.pattern, Square{3, 0, 0}), "3\n0 5 0\n0 0 0\n-7 0 2147483647\n");
+    EXPECT_EQ(formatLevelFile(kept.pattern, Square{3, 0, 0}), "3\n0 5 0\n0 0 0\n-7 0 2147483647\n");
 
     const Parsed refused = parseLevel(text, false);
     ASSERT_FALSE(refused.ok);
@@ -74,8 +74,8 @@ TEST(ReadNiveau, Refusals)
 
 TEST(WriteNiveau, SizeLineThenRows)
 {
-    EXPECT_EQ(writeNiveau(patternOf({"#.", ".#"}), Square{2, 0, 0}), "2\n1 0\n0 1\n");
-    EXPECT_EQ(writeNiveau(Pattern{0, 0, {}, {}}, Square{3, 0, 0}), "3\n0 0 0\n0 0 0\n0 0 0\n");
+    EXPECT_EQ(formatLevelFile(patternOf({"#.", ".#"}), Square{2, 0, 0}), "2\n1 0\n0 1\n");
+    EXPECT_EQ(formatLevelFile(Pattern{0, 0, {}, {}}, Square{3, 0, 0}), "3\n0 0 0\n0 0 0\n0 0 0\n");
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+// placing.cpp: the side of a pattern's board and its place there.
+#include "placing.h"
+
+#include <algorithm>
+
+const int defaultSide = 20;
+
+// Dead cells around a pattern that names no world: one on each side.
+static const int ringOfDeadCells = 2;
+
+int liveExtent(const Pattern& pattern)
+{
+    const Bounds box = liveBounds(pattern);
+    return std::max(box.height, box.width);
+}
+
+// Whether the file named a world of a side a board can take.
+static bool namesWorld(const Pattern& pattern)
+{
+    return pattern.world.kind != WORLD_NONE && pattern.world.side >= 1 &&
+           pattern.world.side <= maximumSide;
+}
+
+// The side when neither the program nor the file gives one: room around the
+// live cells, and never less than kept needs at the place asked.
+static int roomySide(const Pattern& pattern, const Placement& asked, const Bounds& kept,
+                     int largestSide)
+{
+    // 64-bit sums: a place near the side limit plus a box cannot wrap.
+    long long needed = std::max(kept.height, kept.width);
+    if (asked.placed) {
+        needed = std::max(static_cast<long long>(asked.row) + kept.top + kept.height,
+                          static_cast<long long>(asked.column) + kept.left + kept.width);
+    }
+    if (needed > largestSide) {
+        return 0;
+    }
+    const int roomy =
+        std::min(std::max(defaultSide, liveExtent(pattern) + ringOfDeadCells), largestSide);
+    return std::max(roomy, static_cast<int>(needed));
+}
+
+Board boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kept, int largestSide)
+{
+    int side = asked.side;
+    if (side == 0) {
+        side = namesWorld(pattern) ? std::min(pattern.world.side, largestSide)
+                                   : roomySide(pattern, asked, kept, largestSide);
+    }
+    if (asked.placed) {
+        return Board{side, true, asked.row, asked.column};
+    }
+    if (namesWorld(pattern) && side == pattern.world.side) {
+        return Board{side, true, pattern.world.top, pattern.world.left};
+    }
+    return Board{side, false, (side - kept.height) / 2 - kept.top,
+                 (side - kept.width) / 2 - kept.left};
+}
