@@ -115,22 +115,48 @@ void ecritCellule(std::vector<int>& monde, int x, int y, int valeur)
     cellule = valeur;
 }
 
-void placeValeurs(std::vector<int>& monde, int taille, const std::vector<int>& valeurs)
+// Rows of a level stored together: each column then takes this many
+// consecutive ints (a cache line's worth) at a time, instead of one int a whole column
+// away from the last.
+static const size_t lignesParBande = 16;
+
+// Sets the size to taille and stores valeur(k), for k below cellules (at most
+// taille*taille), in cell (k mod taille, k div taille). The cells past the
+// last value keep what the block holds under the new stride, so the count
+// comes from a walk over the whole world.
+template <typename Valeur>
+static void placeEnBandes(std::vector<int>& monde, int taille, size_t cellules, Valeur valeur)
 {
     taille_monde_delimitee = taille;
-    const size_t cellules = std::min(valeurs.size(), static_cast<size_t>(taille) * taille);
-    int ligne = 0;
-    int colonne = 0;
-    for (size_t k = 0; k < cellules; ++k) {
-        monde[static_cast<size_t>(colonne) * taille + ligne] = valeurs[k];
-        if (++colonne == taille) {
-            colonne = 0;
-            ++ligne;
+    const size_t cote = static_cast<size_t>(taille);
+    cellules = std::min(cellules, cote * cote);
+    int* const bloc = monde.data();
+    const size_t lignesCompletes = cellules / cote;
+    size_t ligne = 0;
+    for (; ligne + lignesParBande <= lignesCompletes; ligne += lignesParBande) {
+        for (size_t colonne = 0; colonne < cote; ++colonne) {
+            int* const cellule = bloc + colonne * cote + ligne;
+            for (size_t l = 0; l < lignesParBande; ++l) {
+                cellule[l] = valeur((ligne + l) * cote + colonne);
+            }
         }
     }
-    // Cells the values do not reach keep what the block holds under the new
-    // stride, so the count comes from a walk over the whole world.
+    // The last rows, fewer than a band and perhaps cut short, a value at a time.
+    for (size_t k = ligne * cote; k < cellules; ++k) {
+        bloc[(k % cote) * cote + k / cote] = valeur(k);
+    }
     cellulesAutres = compteCellulesAutres(monde);
+}
+
+void placeValeurs(std::vector<int>& monde, int taille, const std::vector<int>& valeurs)
+{
+    placeEnBandes(monde, taille, valeurs.size(), [&valeurs](size_t k) { return valeurs[k]; });
+}
+
+void placeValeursBinaires(std::vector<int>& monde, int taille, const std::vector<uint64_t>& bits,
+                          size_t nombre)
+{
+    placeEnBandes(monde, taille, nombre, [&bits](size_t k) { return valeurBit(bits, k); });
 }
 
 // Value of cell (x, y) of a world of n cells per side, widened for summing.

@@ -4,6 +4,8 @@
 // this module draws or reads input. The generation step is etape's.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Current number of cells per side, N; 20 at start, kept from 2 to the capacity
@@ -17,9 +19,10 @@ extern int tailleAffichage;
 
 // Number of cells of the N by N world holding a value other than 0 and 1. The
 // world is written only through the functions below, which keep it
-// (allocationMonde, initMonde, changeCellule, ecritCellule, placeValeurs; the
-// step, reglesEvolutions in etape.h, keeps such values as they are). A debug
-// build checks it against a walk before every step.
+// (allocationMonde, initMonde, changeCellule, ecritCellule, placeValeurs,
+// placeValeursBinaires; the step, reglesEvolutions in etape.h, keeps such
+// values as they are). A debug build checks it against a walk before every
+// step.
 extern long long cellulesAutres;
 
 // The world is one block of K*K cell values (0 dead, 1 alive, a level may put
@@ -57,6 +60,18 @@ void ecritCellule(std::vector<int>& monde, int x, int y, int valeur);
 // The cells past the last value keep what the block holds under the new
 // stride.
 void placeValeurs(std::vector<int>& monde, int taille, const std::vector<int>& valeurs);
+
+// The same for a level of 0s and 1s only, held one bit a value as valeurBit
+// reads them; the first nombre values (at most taille*taille) are stored.
+void placeValeursBinaires(std::vector<int>& monde, int taille, const std::vector<uint64_t>& bits,
+                          size_t nombre);
+
+// Value k of values held one bit each: bit k mod 64 of bits[k div 64]. Inline,
+// as the loader's echo reads every cell of a level through it.
+inline int valeurBit(const std::vector<uint64_t>& bits, size_t k)
+{
+    return static_cast<int>((bits[k / 64] >> (k % 64)) & 1u);
+}
 
 // Sum of the values of the in-world neighbours of cell (cel_x, cel_y), the
 // cell itself not included. Values are added, not counted; the sum is exact and

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -168,11 +169,71 @@ static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::str
     }
 }
 
-// Reads the size and then at most taille*taille cell values into valeurs.
+// The cell values of a level, held until the whole level has been checked:
+// one bit a value while they are all 0 or 1, as levels mostly are (2 MB for a
+// complete 4096 level where ints would take a second world's 67 MB), then
+// ints from the first other value on.
+struct ValeursLues {
+    std::vector<uint64_t> bits; // as valeurBit reads them; emptied on the switch to ints
+    std::vector<int> entiers;   // every value so far, once one is neither 0 nor 1
+    size_t nombre;              // values held
+};
+
+// Room for cellules values as bits; false when the memory cannot be had.
+static bool prepareValeurs(ValeursLues& lues, size_t cellules)
+{
+    try {
+        lues.bits.assign((cellules + 63) / 64, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    lues.nombre = 0;
+    return true;
+}
+
+// Turns the bits held so far into ints, with room for cellules of them, and
+// lets the bits go; false when the memory cannot be had.
+static bool passeAuxEntiers(ValeursLues& lues, size_t cellules)
+{
+    try {
+        lues.entiers.reserve(cellules);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t k = 0; k < lues.nombre; ++k) {
+        lues.entiers.push_back(valeurBit(lues.bits, k));
+    }
+    std::vector<uint64_t>().swap(lues.bits);
+    return true;
+}
+
+// Holds one more value; false when the memory for ints cannot be had.
+static bool ajouteValeur(ValeursLues& lues, int valeur, size_t cellules)
+{
+    const bool binaire = valeur == 0 || valeur == 1;
+    if (lues.entiers.empty() && binaire) {
+        lues.bits[lues.nombre / 64] |= static_cast<uint64_t>(valeur) << (lues.nombre % 64);
+    } else {
+        if (lues.entiers.empty() && !passeAuxEntiers(lues, cellules)) {
+            return false;
+        }
+        lues.entiers.push_back(valeur);
+    }
+    ++lues.nombre;
+    return true;
+}
+
+// The stderr line for a level too large for the memory left.
+static void refuseFauteDeMemoire(const char* nom_fichier)
+{
+    std::fprintf(stderr, "Niveau \"%s\" refusé : mémoire insuffisante.\n", nom_fichier);
+}
+
+// Reads the size and then at most taille*taille cell values into lues.
 // Returns false, after the stderr line, when the level is refused.
 // Twin of patterns/levelfile.cpp's readNiveau, as bounded_life shares no code.
 static bool litNiveau(Lecteur& fichier, const char* nom_fichier, int capacite, int& taille,
-                      std::vector<int>& valeurs, bool& vide)
+                      ValeursLues& lues, bool& vide)
 {
     std::string jeton;
     Lecture lecture = lireEntier(fichier, taille, jeton);
@@ -195,14 +256,12 @@ static bool litNiveau(Lecteur& fichier, const char* nom_fichier, int capacite, i
         return false;
     }
     const size_t cellules = static_cast<size_t>(taille) * taille;
-    try {
-        valeurs.reserve(cellules);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "Niveau \"%s\" refusé : mémoire insuffisante.\n", nom_fichier);
+    if (!prepareValeurs(lues, cellules)) {
+        refuseFauteDeMemoire(nom_fichier);
         return false;
     }
     int valeur = 0;
-    while (valeurs.size() < cellules) {
+    while (lues.nombre < cellules) {
         lecture = lireEntier(fichier, valeur, jeton);
         if (lecture == finDuFichier) {
             break;
@@ -211,7 +270,10 @@ static bool litNiveau(Lecteur& fichier, const char* nom_fichier, int capacite, i
             refuseJeton(nom_fichier, lecture, jeton);
             return false;
         }
-        valeurs.push_back(valeur);
+        if (!ajouteValeur(lues, valeur, cellules)) {
+            refuseFauteDeMemoire(nom_fichier);
+            return false;
+        }
     }
     return true;
 }
@@ -286,8 +348,8 @@ static char* ecritLigne(char* p, int valeur, const Morceau& ligne, const Morceau
 // read (the size first, none after the last cell of a complete level), each
 // with the row and the column of the next cell to fill. The lines go out in
 // blocks of about a megabyte and are flushed at the end, so a large level
-// costs a few system calls instead of one a line.
-static void afficheEcho(int taille, const std::vector<int>& valeurs)
+// costs a few system calls instead of one a line. valeur(k) gives value k.
+template <typename Valeur> static void afficheEcho(int taille, size_t nombre, Valeur valeur)
 {
     std::vector<Morceau> colonnes(static_cast<size_t>(taille));
     for (int colonne = 0; colonne < taille; ++colonne) {
@@ -299,7 +361,7 @@ static void afficheEcho(int taille, const std::vector<int>& valeurs)
     int colonne = 0;
     Morceau morceauLigne = morceau(" (", ligne, ", ");
     char* p = ecritLigne(debut, taille, morceauLigne, colonnes[0]);
-    for (const int valeur : valeurs) {
+    for (size_t k = 0; k < nombre; ++k) {
         ++colonne;
         if (colonne == taille) {
             ++ligne;
@@ -309,7 +371,7 @@ static void afficheEcho(int taille, const std::vector<int>& valeurs)
             }
             morceauLigne = morceau(" (", ligne, ", ");
         }
-        p = ecritLigne(p, valeur, morceauLigne, colonnes[static_cast<size_t>(colonne)]);
+        p = ecritLigne(p, valeur(k), morceauLigne, colonnes[static_cast<size_t>(colonne)]);
         if (static_cast<size_t>(p - debut) >= tailleBloc) {
             std::fwrite(debut, 1, static_cast<size_t>(p - debut), stdout);
             p = debut;
@@ -328,14 +390,20 @@ void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
     Lecteur fichier{fd, std::vector<unsigned char>(tailleLecture), 0, 0, false, false};
     int taille = 0;
     bool vide = false;
-    std::vector<int> valeurs;
-    const bool accepte =
-        litNiveau(fichier, nom_fichier, capaciteMonde(monde), taille, valeurs, vide);
+    ValeursLues lues{{}, {}, 0};
+    const bool accepte = litNiveau(fichier, nom_fichier, capaciteMonde(monde), taille, lues, vide);
     close(fd);
     if (!accepte || vide) {
         return;
     }
 
-    afficheEcho(taille, valeurs);
-    placeValeurs(monde, taille, valeurs);
+    if (lues.entiers.empty()) {
+        const std::vector<uint64_t>& bits = lues.bits;
+        afficheEcho(taille, lues.nombre, [&bits](size_t k) { return valeurBit(bits, k); });
+        placeValeursBinaires(monde, taille, bits, lues.nombre);
+    } else {
+        const std::vector<int>& entiers = lues.entiers;
+        afficheEcho(taille, lues.nombre, [&entiers](size_t k) { return entiers[k]; });
+        placeValeurs(monde, taille, entiers);
+    }
 }

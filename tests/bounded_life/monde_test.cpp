@@ -85,6 +85,92 @@ TEST_F(Monde, ClickUsesTheStrideOfASmallerWorld)
     EXPECT_EQ(std::count(monde.begin(), monde.end(), 0), 399);
 }
 
+// ---- placeValeurs and placeValeursBinaires
+
+// Values placed over a 40 block whose every position p holds 5000 + p: a
+// level's value k must land at position (k mod N) * N + k div N, and every
+// other position keep its old value. The sizes and counts put the end of the
+// values in a band of rows, on its edge, and in the rows after the last band.
+struct Placement {
+    int taille;
+    size_t nombre; // values placed, at most taille * taille
+};
+
+const Placement placements[] = {
+    {2, 4},     // the smallest world, whole
+    {2, 3},     // and cut short
+    {32, 1024}, // two whole bands
+    {37, 1369}, // two bands and five rows
+    {37, 745},  // in the second band: 20 rows and 5 values
+    {40, 640},  // one band exactly
+    {40, 1327}, // after the two bands: 33 rows and 7 values
+    {40, 0},    // no value at all
+};
+
+class Placements : public Monde {
+  protected:
+    void SetUp() override
+    {
+        prepare(40);
+        for (int x = 0; x < 40; ++x) {
+            for (int y = 0; y < 40; ++y) {
+                ecritCellule(monde, x, y, 5000 + x * 40 + y);
+            }
+        }
+        avant = monde;
+    }
+
+    // The block once the first nombre values of valeur(k) are placed at size taille.
+    template <typename Valeur> std::vector<int> attendu(const Placement& p, Valeur valeur) const
+    {
+        std::vector<int> bloc = avant;
+        for (size_t k = 0; k < p.nombre; ++k) {
+            bloc[(k % p.taille) * p.taille + k / p.taille] = valeur(k);
+        }
+        return bloc;
+    }
+
+    std::vector<int> avant;
+};
+
+TEST_F(Placements, IntsGoToTheirCellsInRowOrder)
+{
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(std::to_string(p.taille) + " " + std::to_string(p.nombre));
+        monde = avant;
+        taille_monde_delimitee = 40;
+        // Distinct values of both signs, 0 and 1 among them.
+        const auto valeur = [](size_t k) { return static_cast<int>(k) - 5; };
+        std::vector<int> valeurs(p.nombre);
+        for (size_t k = 0; k < p.nombre; ++k) {
+            valeurs[k] = valeur(k);
+        }
+        placeValeurs(monde, p.taille, valeurs);
+        EXPECT_EQ(taille_monde_delimitee, p.taille);
+        EXPECT_EQ(monde, attendu(p, valeur));
+        EXPECT_EQ(cellulesAutres, autresComptees(monde));
+    }
+}
+
+TEST_F(Placements, BitsGoToTheirCellsInRowOrder)
+{
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(std::to_string(p.taille) + " " + std::to_string(p.nombre));
+        monde = avant;
+        taille_monde_delimitee = 40;
+        // An irregular run of 0s and 1s, so a value read from the wrong bit shows.
+        const auto valeur = [](size_t k) { return static_cast<int>((k * 2654435761u >> 13) & 1u); };
+        std::vector<uint64_t> bits((p.nombre + 63) / 64);
+        for (size_t k = 0; k < p.nombre; ++k) {
+            bits[k / 64] |= static_cast<uint64_t>(valeur(k)) << (k % 64);
+        }
+        placeValeursBinaires(monde, p.taille, bits, p.nombre);
+        EXPECT_EQ(taille_monde_delimitee, p.taille);
+        EXPECT_EQ(monde, attendu(p, valeur));
+        EXPECT_EQ(cellulesAutres, autresComptees(monde));
+    }
+}
+
 // ---- the count of cells holding other values
 
 // Every change the world's operations make, each followed by the count against

@@ -539,6 +539,143 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(parametre.param.nom);
     });
 
+// ---- levels held as bits until a value other than 0 and 1 comes
+
+// A level of side 100 of irregular 0s and 1s, loaded into a block made for 100
+// that holds the fixture's picture at size 20.
+class NiveauCent : public Niveau {
+  protected:
+    void SetUp() override
+    {
+        Niveau::SetUp();
+        repart();
+    }
+
+    // The block and the level's values afresh, for each case of a table.
+    void repart()
+    {
+        monde = allocationMonde(cote);
+        metCellules(monde, 20, depart);
+        avant = monde;
+        valeurs.resize(cellules);
+        std::mt19937 alea(99);
+        for (int& v : valeurs) {
+            v = static_cast<int>(alea() & 1);
+        }
+    }
+
+    // The level's text: its size, then its first nombre values, one row a line,
+    // then the token fin if there is one.
+    std::string texte(size_t nombre, const std::string& fin = "") const
+    {
+        std::string t = std::to_string(cote) + "\n";
+        for (size_t k = 0; k < nombre; ++k) {
+            t += std::to_string(valeurs[k]) + ((k + 1) % cote == 0 ? "\n" : " ");
+        }
+        return t + fin + "\n";
+    }
+
+    static constexpr int cote = 100;
+    static constexpr size_t cellules = static_cast<size_t>(cote) * cote;
+    std::vector<int> valeurs; // value k for cell (k mod 100, k div 100)
+    std::vector<int> avant;   // the block before the load
+};
+
+struct Autres {
+    const char* nom;
+    std::vector<std::pair<size_t, int>> autres; // (k, value) put among the 0s and 1s
+    size_t nombre;                              // values in the file
+};
+
+// Where the first other value comes, the values before it were held as bits:
+// each of them, and each after it, still reaches its cell and its trace line.
+TEST_F(NiveauCent, OtherValueAfterManyBitsKeepsEveryValue)
+{
+    const Autres cas[] = {
+        {"two late", {{9998, 2}}, cellules},
+        {"seven first in a word of bits", {{6400, 7}}, cellules},
+        {"seven last in a word of bits", {{6399, 7}}, cellules},
+        {"minus five in the last cell", {{9999, -5}}, cellules},
+        {"two in the first cell, then more", {{0, 2}, {5000, -5}, {5001, 7}}, cellules},
+        {"file cut short after the switch", {{7000, 7}}, 8001},
+        {"file of bits cut short", {}, 4321},
+    };
+    for (const Autres& c : cas) {
+        SCOPED_TRACE(c.nom);
+        repart();
+        for (const auto& [k, v] : c.autres) {
+            valeurs[k] = v;
+        }
+        ecrit(texte(c.nombre));
+
+        std::string trace = std::to_string(cote) + " (0, 0)\n";
+        std::vector<int> apres = avant;
+        for (size_t k = 0; k < c.nombre; ++k) {
+            apres[(k % cote) * cote + k / cote] = valeurs[k];
+            if (k + 1 < cellules) {
+                trace += std::to_string(valeurs[k]) + " (" + std::to_string((k + 1) / cote) + ", " +
+                         std::to_string((k + 1) % cote) + ")\n";
+            }
+        }
+        const Sorties s = charge();
+        EXPECT_EQ(s.erreurs, "");
+        EXPECT_TRUE(s.sortie == trace)
+            << "the echo differs (" << s.sortie.size() << " bytes for " << trace.size() << ")";
+        EXPECT_EQ(taille_monde_delimitee, cote);
+        EXPECT_EQ(monde, apres);
+        EXPECT_EQ(cellulesAutres, autresComptees(monde));
+    }
+}
+
+struct RefusTardif {
+    const char* nom;
+    std::vector<std::pair<size_t, int>> autres; // (k, value) put among the 0s and 1s
+    size_t position;                            // k of the bad token
+    const char* jeton;
+    const char* message;
+};
+
+// A bad token after thousands of values, held as bits or already as ints,
+// still leaves the whole block and the size as they were.
+TEST_F(NiveauCent, LateRefusalLeavesTheBlockAsItWas)
+{
+    const RefusTardif cas[] = {
+        {"word among bits",
+         {},
+         9000,
+         "x",
+         "Niveau \"niveau.txt\" refusé : \"x\" n'est pas un entier.\n"},
+        {"decimal after the switch",
+         {{3000, 2}},
+         9000,
+         "1.5",
+         "Niveau \"niveau.txt\" refusé : \"1.5\" n'est pas un entier.\n"},
+        {"past 32 bits in the last cell",
+         {},
+         9999,
+         "2147483648",
+         "Niveau \"niveau.txt\" refusé : 2147483648 ne tient pas sur 32 bits.\n"},
+        {"below 32 bits after the switch",
+         {{9998, -5}},
+         9999,
+         "-2147483649",
+         "Niveau \"niveau.txt\" refusé : -2147483649 ne tient pas sur 32 bits.\n"},
+    };
+    for (const RefusTardif& c : cas) {
+        SCOPED_TRACE(c.nom);
+        repart();
+        for (const auto& [k, v] : c.autres) {
+            valeurs[k] = v;
+        }
+        ecrit(texte(c.position, c.jeton));
+        const Sorties s = charge();
+        EXPECT_EQ(s.sortie, "");
+        EXPECT_EQ(s.erreurs, c.message);
+        attendInchange();
+        EXPECT_EQ(monde, avant);
+    }
+}
+
 TEST_F(Niveau, RefusedLevelNamesTheFileItWasGiven)
 {
     std::FILE* f = std::fopen("autre.txt", "w");
