@@ -78,9 +78,9 @@ def probe_once(build, width, height, argv, points, cwd, cores):
     """Milliseconds from exec to the first sample that shows every (x, y, rgb) of points."""
     x = harness.start_xvfb(width, height)
     try:
-        spec = ["%d,%d,%06x" % p for p in points]
+        wanted = ["%d,%d,%06x" % p for p in points]
         probe = subprocess.run(
-            [os.path.join(build, "bench", "torus_life", "screen_probe"), "first", "60"] + spec +
+            [os.path.join(build, "bench", "torus_life", "screen_probe"), "first", "60"] + wanted +
             ["--", "taskset", "-c", cores] + argv, cwd=cwd, env=x.env, stdout=subprocess.PIPE,
             timeout=120)
         lines = probe.stdout.decode().split("\n")
