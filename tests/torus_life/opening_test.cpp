@@ -207,6 +207,18 @@ class CommandLine : public ::testing::Test {
         arguments.insert(arguments.begin(), "torus_life");
         return readCommandLine(static_cast<int>(arguments.size()), arguments.data(), out, err);
     }
+
+    // fitPatternToScreen on a screen screenH high: the menu's first side
+    // firstSide, or (0) the refusal line.
+    static void expectScreenFit(int screenH, int firstSide, const std::string& line)
+    {
+        std::string refusal;
+        EXPECT_EQ(fitPatternToScreen(screenH, refusal), firstSide != 0);
+        EXPECT_EQ(refusal, line);
+        if (firstSide != 0) {
+            EXPECT_EQ(MAPSIZE.load(), firstSide);
+        }
+    }
 };
 
 TEST_F(CommandLine, HelpVersionAndWrongCommandLines)
@@ -380,12 +392,7 @@ TEST_F(CommandLine, TheScreenSetsTheFirstSideOrRefusesAPatternTooLarge)
         writeFile(c.name, c.file);
         ASSERT_EQ(run({c.name}), -1);
         EXPECT_TRUE(patternGiven);
-        std::string refusal;
-        EXPECT_EQ(fitPatternToScreen(c.screenH, refusal), c.firstSide != 0);
-        EXPECT_EQ(refusal, c.refusal);
-        if (c.firstSide != 0) {
-            EXPECT_EQ(MAPSIZE.load(), c.firstSide);
-        }
+        expectScreenFit(c.screenH, c.firstSide, c.refusal);
     }
 }
 
@@ -433,12 +440,7 @@ TEST_F(CommandLine, SizeStartsTheMenuOrIsRefusedPastTheScreenOrBelowThePattern)
             continue;
         }
         EXPECT_EQ(readAll(err), "");
-        std::string refusal;
-        EXPECT_EQ(fitPatternToScreen(1080, refusal), c.firstSide != 0);
-        EXPECT_EQ(refusal, c.line);
-        if (c.firstSide != 0) {
-            EXPECT_EQ(MAPSIZE.load(), c.firstSide);
-        }
+        expectScreenFit(1080, c.firstSide, c.line);
     }
 }
 

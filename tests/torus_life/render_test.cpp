@@ -216,6 +216,8 @@ TEST(ImageIsOpaque, OnlyWhereEveryPixelShowsWhole)
         {"RGB, colour key on no pixel", SDL_PIXELFORMAT_RGB888, 0x00102030, 0x405060, true},
         {"ABGR, as PNG images load, all alpha 255", SDL_PIXELFORMAT_ABGR8888, 0xFF302010, -1, true},
         {"ABGR, one pixel alpha 127", SDL_PIXELFORMAT_ABGR8888, 0x7F302010, -1, false},
+        {"RGBA, alpha in the low byte, one pixel 254", SDL_PIXELFORMAT_RGBA8888, 0x102030FE, -1,
+         false},
         {"ARGB, colour key on an opaque pixel", SDL_PIXELFORMAT_ARGB8888, 0xFF102030, 0x102030,
          false},
         {"24-bit RGB", SDL_PIXELFORMAT_RGB24, 0x00102030, -1, true},

@@ -235,6 +235,8 @@ TEST(LegendOnScreen, ShowsOnlyWholeBetweenTheColumnAndTheBoard)
         {1366, 768, 1, {151, 304, 256, 428}, 299, true},
         // 16:10 at 1440 x 900: the box's right edge on the widest board's left edge.
         {1440, 900, 1, {159, 357, 270, 501}, 270, true},
+        // 1360 x 768: the box's left edge on the column's right edge.
+        {1360, 768, 1, {150, 304, 255, 428}, 296, true},
         // The column's right edge crosses the box on the smaller 16:10, whatever the board.
         {1280, 800, 400, {141, 317, 240, 446}, 440, false},
         // 4:3: the box starts under the column and reaches the board.
@@ -289,6 +291,12 @@ TEST(RendererWindow, TheWindowIsMadeForWhatTheRendererDrawsWith)
          nullptr,
          nullptr,
          0xA,
+         gl},
+        {"a driver short of one flag passed over",
+         {{"opengles2", 0x6}, {"opengl", 0xE}},
+         nullptr,
+         nullptr,
+         0xE,
          gl},
         {"flags no driver gives", linux, nullptr, nullptr, 0x10, none},
         {"no drivers", {}, nullptr, nullptr, 0xE, none},
