@@ -23,40 +23,30 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import hostile  # noqa: E402
 
+import gnu_time  # noqa: E402
+
 SIDE = 4096
 
 
 def run(args, limit, timeout, env=None):
-    """(peak RSS in MiB, wall seconds, exit status or signal, last line of stderr).
-
-    The program runs under GNU time, whose report of the child's ru_maxrss is the program's
-    own: a child forked from this script would count the script's pages, which stay resident
-    in it until exec, as its own (about 15 MiB)."""
+    """(peak RSS in MiB, wall seconds, exit status or signal, last line of stderr), as GNU
+    time reports the program's own peak (gnu_time.py)."""
 
     def limited():
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
-    with tempfile.TemporaryFile() as err, tempfile.NamedTemporaryFile("r") as report:
-        start = time.perf_counter()
-        child = subprocess.Popen(["/usr/bin/time", "-o", report.name, "-f", "%x %M"] + args,
-                                 cwd=ROOT, env=env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=err, preexec_fn=limited,
-                                 start_new_session=True)
-        try:
-            child.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(child.pid, signal.SIGKILL)
-            child.wait()
-        wall = time.perf_counter() - start
+    with tempfile.TemporaryFile() as err:
+        wall, _, words = gnu_time.run_under_time(args, "%x %M", timeout, cwd=ROOT, env=env,
+                                                 stdin=subprocess.DEVNULL,
+                                                 stdout=subprocess.DEVNULL, stderr=err,
+                                                 preexec_fn=limited)
         err.seek(0)
         lines = err.read().decode(errors="replace").strip().splitlines()
-        words = report.read().split()
     # The report: "Command terminated by signal N" first when the program was killed, then
     # the exit status and the peak in KiB; nothing when time itself was killed.
     if len(words) >= 2 and words[-2].lstrip("-").isdigit() and words[-1].isdigit():

@@ -16,7 +16,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+import gnu_time
 
 PATTERNS = "/usr/share/golly/Patterns"
 
@@ -26,12 +27,12 @@ def timed(args, runs):
     times = []
     peak = 0
     for _ in range(runs):
-        with tempfile.NamedTemporaryFile() as report:
-            start = time.perf_counter()
-            subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M"] + args, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            times.append(time.perf_counter() - start)
-            peak = max(peak, int(report.read()))  # kilobytes
+        wall, status, words = gnu_time.run_under_time(args, "%M", stdout=subprocess.DEVNULL,
+                                                      stderr=subprocess.DEVNULL)
+        if status != 0:
+            raise subprocess.CalledProcessError(status, args)
+        times.append(wall)
+        peak = max(peak, int(words[-1]))  # kilobytes
     return statistics.median(times), peak / 1024
 
 

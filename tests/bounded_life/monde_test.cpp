@@ -103,6 +103,7 @@ const Placement placements[] = {
     {37, 1369}, // two bands and five rows
     {37, 745},  // in the second band: 20 rows and 5 values
     {40, 640},  // one band exactly
+    {40, 607},  // short of one band: 15 rows and 7 values
     {40, 1327}, // after the two bands: 33 rows and 7 values
     {40, 0},    // no value at all
 };
