@@ -44,18 +44,24 @@ cases=(
     "$files/breeder.lif.gz application/x-compressed-life-lif"
     "$files/utah.rle image/rle"
     "$files/windows.rle image/rle"
+    "$files/windows4.rle image/rle"
 )
 printf 'x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n' >"$files/glider.rle"
 printf '!Name: Glider\n.O\n..O\nOOO\n' >"$files/glider.cells"
 printf '#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n' >"$files/glider.life"
 gzip -9n -c "$files/glider.cells" >"$files/glider.cells.gz"
 gzip -9n -c "$golly/Life/Breeders/breeder.lif" >"$files/breeder.lif.gz"
-# A Utah RLE image: its magic, a 16x16 frame, one channel of 8 bits. A Windows one: a bitmap
-# header whose compression (byte 30) is RLE8.
+# A Utah RLE image: its magic, a 16x16 frame, one channel of 8 bits.
 printf '\x52\xcc\0\0\0\0\x10\0\x10\0\x02\x01\x08\0\0\0' >"$files/utah.rle"
-printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x08\0\x01\0\0\0' \
-    >"$files/windows.rle"
-head -c 16 /dev/zero >>"$files/windows.rle"
+# windows_rle FILE BITS COMPRESSION: a Windows bitmap of 2x2 pixels of BITS bits, its
+# compression (byte 30) COMPRESSION: 1 is RLE8, 2 RLE4.
+windows_rle() {
+    printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0%b\0%b\0\0\0' \
+        "\\x0$2" "\\x0$3" >"$1"
+    head -c 16 /dev/zero >>"$1"
+}
+windows_rle "$files/windows.rle" 8 1
+windows_rle "$files/windows4.rle" 4 2
 
 for desktop in "" GNOME; do
     for c in "${cases[@]}"; do

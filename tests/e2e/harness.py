@@ -152,7 +152,7 @@ class Program:
         for t in self._readers:
             t.join(timeout=CALL_TIMEOUT)
 
-    def wait(self, timeout=10):
+    def wait(self, timeout=WAIT_TIMEOUT):
         """Waits for the end and returns the exit status (negative: the signal that ended it).
         A program still running after timeout seconds is killed and the test fails."""
         try:
@@ -210,7 +210,7 @@ def _xhelper(x, *args):
                 "xhelper " + " ".join(map(str, args)))
 
 
-def find_window(x, pid=None, name=None, timeout=10):
+def find_window(x, pid=None, name=None, timeout=WAIT_TIMEOUT):
     """The id of a visible window of process pid and/or whose name matches the regular
     expression name, waiting up to timeout seconds for it to appear."""
     if pid is None and name is None:

@@ -496,13 +496,9 @@ class OutputFiles(unittest.TestCase):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                              env=self.slow_disk_env(LIFE_SLOW_WRITE_MS="200"))
         try:
-            deadline = time.monotonic() + 60
-            while time.monotonic() < deadline:
-                new = set(os.listdir(self.cwd)) - before
-                if new:
-                    return new.pop()
-                time.sleep(0.01)
-            self.fail("no temporary file appeared for %s" % output[:20])
+            new = harness.wait_until(lambda: set(os.listdir(self.cwd)) - before, interval=0.01)
+            self.assertTrue(new, "no temporary file appeared for %s" % output[:20])
+            return new.pop()
         finally:
             p.kill()
             p.wait()
