@@ -19,6 +19,12 @@ const std::string newBytes = "the new text\n";
 const std::string longBytes(6000, 'o'); // longer than both, and than a page
 // The longest name a folder takes on the usual file systems.
 const std::string longestName(NAME_MAX, 'n');
+// The longest name whose temporary name, ".NAME.XXXXXX.tmp", still fits
+// whole, and a temporary file of it that a killed write left.
+const std::string wholeTemporaryName(NAME_MAX - std::strlen("..Ab12Cd.tmp"), 'w');
+const std::string itsLeftover = "." + wholeTemporaryName + ".Ab12Cd.tmp";
+// One byte longer: its temporary name is cut.
+const std::string cutTemporaryName = wholeTemporaryName + "w";
 void bindSocketAt(const char* name)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -120,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(
                        .report = "renamed\n",
                        .files = {{longestName.c_str(), Holds::NewBytes, 0644}},
                        .listing = {longestName}},
+        // Up to the limit the temporary name holds the whole name, so the
+        // leftover of a killed write is known and removed.
+        WriteSituation{.name = "TemporaryNameUpToTheLimitIsNotCut",
+                       .prepare =
+                           [] {
+                               put(wholeTemporaryName.c_str(), oldBytes, 0644);
+                               put(itsLeftover.c_str(), "half", 0644);
+                               ageBy(itsLeftover.c_str(), 3600);
+                           },
+                       .path = wholeTemporaryName.c_str(),
+                       .report = "renamed\n",
+                       .files = {{wholeTemporaryName.c_str(), Holds::NewBytes, 0644}},
+                       .listing = {wholeTemporaryName}},
+        WriteSituation{.name = "TemporaryNameOnePastTheLimitIsCut",
+                       .prepare = [] { put(cutTemporaryName.c_str(), oldBytes, 0644); },
+                       .path = cutTemporaryName.c_str(),
+                       .report = "renamed\n",
+                       .files = {{cutTemporaryName.c_str(), Holds::NewBytes, 0644}},
+                       .listing = {cutTemporaryName}},
         WriteSituation{.name = "AttributesAndAclAreKept",
                        .prepare =
                            [] {
