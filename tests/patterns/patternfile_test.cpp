@@ -503,6 +503,64 @@ TEST_F(ReadPatternFile, DashIsStandardInput)
     EXPECT_EQ(pictureOf(pattern), (Picture{".#.", "..#", "###"}));
 }
 
+// Bytes that a FILE gives until failAt, then a read error, as a failing disk
+// gives them.
+struct FailingBytes {
+    std::string bytes;
+    std::size_t position;
+    std::size_t failAt;
+};
+
+ssize_t readFailing(void* cookie, char* buffer, std::size_t size)
+{
+    FailingBytes& input = *static_cast<FailingBytes*>(cookie);
+    if (input.position >= input.failAt) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t given = std::min(size, input.failAt - input.position);
+    std::copy_n(input.bytes.data() + input.position, given, buffer);
+    input.position += given;
+    return static_cast<ssize_t>(given);
+}
+
+// A read error part-way is no end of the input: what the reader made of the
+// bytes before it (a level cut short, a Life 1.06 list that reads) is not
+// the news. Standard input, "-", is the file that fails.
+TEST_F(ReadPatternFile, AReadErrorPartWayIsTheNews)
+{
+    const std::string level = "3\n1 1 1\n1 1 1\n1 1 1\n";
+    const std::string life = "#Life 1.06\n0 0\n1 1\n2 2\n";
+    const std::string longLevel = "3\n" + std::string(1 << 18, ' ') + "1 1 1\n1 1 1\n1 1 1\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t failAt;
+    } cases[] = {
+        {"a level", level, 9},
+        {"Life 1.06", life, 15},
+        {"a level past the first chunks", longLevel, (1 << 18) + 5},
+        {"a gzipped level past the first chunks", gzipped(longLevel, Z_NO_COMPRESSION),
+         (1 << 18) + 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingBytes input{c.bytes, 0, c.failAt};
+        std::FILE* failing = fopencookie(
+            &input, "rb", cookie_io_functions_t{readFailing, nullptr, nullptr, nullptr});
+        ASSERT_NE(failing, nullptr);
+        std::FILE* const saved = stdin;
+        stdin = failing;
+        Pattern pattern{0, 0, {}, {}};
+        Failure failure{0, 0, ""};
+        const bool read = readPatternFile("-", true, pattern, failure);
+        stdin = saved;
+        std::fclose(failing);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(placeOf(failure), "0:0: cannot read: Input/output error");
+    }
+}
+
 TEST(RoundTrip, RandomPatternsThroughEveryFormat)
 {
     std::mt19937 random(12345);
