@@ -312,10 +312,9 @@ TEST(TextCeiling, TheRealOneStopsAGzipBomb)
 #ifdef LIFE_SANITIZED
     GTEST_SKIP() << "256 MiB of text take a minute under the sanitizers; the rows above hold "
                     "the rule on a small ceiling";
-#else
+#endif
     const Parsed parsed = parseAny(gzipOfSize("", "#\n", oneCell + "\n", textCeiling + 1));
     expectRefusedAt(parsed, pastTheCeiling("the text", 268435456));
-#endif
 }
 
 // A gzip member of text whose deflate data goes on with empty stored blocks
