@@ -48,7 +48,8 @@ struct Lecteur {
     size_t position; // next byte of tampon to hand out
     size_t fin;      // end of the bytes the last read gave
     bool epuise;     // the end of the file was reached, or a read failed
-    bool erreur;     // a read failed
+    int erreur;      // errno of the read that failed, 0 while none has
+    size_t lus;      // bytes the reads gave so far
 };
 
 static const size_t tailleLecture = 1 << 16;
@@ -66,11 +67,14 @@ static bool remplitTampon(Lecteur& lecteur)
     } while (lu < 0 && errno == EINTR);
     if (lu <= 0) {
         lecteur.epuise = true;
-        lecteur.erreur = lu < 0;
+        if (lu < 0) {
+            lecteur.erreur = errno != 0 ? errno : EIO;
+        }
         return false;
     }
     lecteur.position = 0;
     lecteur.fin = static_cast<size_t>(lu);
+    lecteur.lus += lecteur.fin;
     return true;
 }
 
@@ -114,7 +118,7 @@ static Lecture lireEntier(Lecteur& lecteur, int& valeur, std::string& jeton)
         car = octetSuivant(lecteur);
     }
     if (car < 0) {
-        return lecteur.erreur ? erreurLecture : finDuFichier;
+        return lecteur.erreur != 0 ? erreurLecture : finDuFichier;
     }
     // Only the start of the token is kept, and quoted only if it is refused.
     unsigned char debut[longueurCitee];
@@ -140,7 +144,7 @@ static Lecture lireEntier(Lecteur& lecteur, int& valeur, std::string& jeton)
         }
         car = octetSuivant(lecteur);
     }
-    if (lecteur.erreur) {
+    if (lecteur.erreur != 0) {
         return erreurLecture;
     }
     if (!chiffresSeuls || chiffres == 0) {
@@ -155,8 +159,11 @@ static Lecture lireEntier(Lecteur& lecteur, int& valeur, std::string& jeton)
     return entierLu;
 }
 
-// The stderr line for a token that could not be taken.
-static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::string& jeton)
+// The stderr line for a token that could not be taken. A read that fails
+// part-way is no end of the file: the level is refused, not taken as cut
+// short, and the line says after how many bytes and the system's reason.
+static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::string& jeton,
+                        const Lecteur& lecteur)
 {
     if (lecture == pasUnEntier) {
         std::fprintf(stderr, "Niveau \"%s\" refusé : \"%s\" n'est pas un entier.\n", nom_fichier,
@@ -165,7 +172,9 @@ static void refuseJeton(const char* nom_fichier, Lecture lecture, const std::str
         std::fprintf(stderr, "Niveau \"%s\" refusé : %s ne tient pas sur 32 bits.\n", nom_fichier,
                      jeton.c_str());
     } else {
-        std::fprintf(stderr, "Niveau \"%s\" refusé : erreur de lecture.\n", nom_fichier);
+        std::fprintf(stderr, "Niveau \"%s\" refusé : erreur de lecture après %zu octet%s (%s).\n",
+                     nom_fichier, lecteur.lus, lecteur.lus > 1 ? "s" : "",
+                     std::strerror(lecteur.erreur));
     }
 }
 
@@ -241,13 +250,13 @@ static bool litNiveau(Lecteur& fichier, const char* nom_fichier, int capacite, i
     if (vide) {
         return true;
     }
-    if (lecture == erreurLecture) {
+    if (lecture == erreurLecture && fichier.lus == 0) {
         // Opened but unreadable from the start: the same as a file that cannot be
         // opened, silently nothing.
         return false;
     }
     if (lecture != entierLu) {
-        refuseJeton(nom_fichier, lecture, jeton);
+        refuseJeton(nom_fichier, lecture, jeton, fichier);
         return false;
     }
     if (taille < 2 || taille > capacite) {
@@ -267,7 +276,7 @@ static bool litNiveau(Lecteur& fichier, const char* nom_fichier, int capacite, i
             break;
         }
         if (lecture != entierLu) {
-            refuseJeton(nom_fichier, lecture, jeton);
+            refuseJeton(nom_fichier, lecture, jeton, fichier);
             return false;
         }
         if (!ajouteValeur(lues, valeur, cellules)) {
@@ -387,7 +396,7 @@ void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde)
     if (fd < 0) {
         return;
     }
-    Lecteur fichier{fd, std::vector<unsigned char>(tailleLecture), 0, 0, false, false};
+    Lecteur fichier{fd, std::vector<unsigned char>(tailleLecture), 0, 0, false, 0, 0};
     int taille = 0;
     bool vide = false;
     ValeursLues lues{{}, {}, 0};

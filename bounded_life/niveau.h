@@ -14,11 +14,12 @@
 // are never read.
 // Nothing changes and nothing is printed when the file cannot be opened, is
 // not a regular file (a FIFO, a device, a socket, a directory: links to a
-// regular file are followed) or holds nothing but white space. A size outside
-// 2..K (the block's capacity) or a needed token that is not a 32-bit integer
-// changes nothing either: no trace, and one line on stderr naming the file and
-// the problem, with every byte of a quoted token outside printable ASCII shown
-// as '?'.
+// regular file are followed), holds nothing but white space or fails its
+// first read. A size outside 2..K (the block's capacity), a needed token that
+// is not a 32-bit integer, or a read that fails after the first bytes (a cut
+// level is no short level) changes nothing either: no trace, and one line on
+// stderr naming the file and the problem, with every byte of a quoted token
+// outside printable ASCII shown as '?'.
 void chargeNiveauFichier(const char* nom_fichier, std::vector<int>& monde);
 
 // The byte as a message quotes it: itself when it is printable ASCII (0x20 to

@@ -205,6 +205,11 @@ static void layOut(const std::vector<MacroNode>& nodes, const MacroNode& node, l
 bool readMacrocell(Source& source, Pattern& pattern, Failure& failure)
 {
     pattern = Pattern{0, 0, {}, {}, World{WORLD_NONE, 0, 0, 0}};
+    // Golly reads a file with blank lines before "[M2] ...": so does this,
+    // and with any white space there, which detectFormat looked past too.
+    while (isWhiteSpace(peekByte(source))) {
+        skipByte(source);
+    }
     skipLine(source); // "[M2] ..."
     World world{WORLD_NONE, 0, 0, 0};
     // The room for the whole budget is asked for once: only the nodes read

@@ -1,5 +1,6 @@
 // macrocell.h: Golly's macrocell format ([M2]), a quadtree of the pattern with
-// shared subtrees, read only. After the "[M2]" line come "#" lines ("#R RULE"
+// shared subtrees, read only. After the "[M2]" line (white space and blank
+// lines before it are let be, as Golly lets them be) come "#" lines ("#R RULE"
 // the rule, no rule meaning Life; the others comments), then one node a line,
 // numbered from 1: a leaf of 8 by 8 cells (level 3) as rows of '.' and '*'
 // each ended by '$' (trailing dead cells and rows left out), or "L NW NE SW

@@ -35,8 +35,10 @@ enum CellForm { CELLS_LISTED, CELLS_ANY_FORM };
 // keepOtherValues is readNiveau's, for a level input. An input that starts
 // with gzip's magic bytes is inflated first, whatever its name, and to the
 // end of its last member, checking each member's CRC and length. Damaged or
-// cut gzip data, and text going on past textCeiling where the reader asks for
-// it, fail with line 0 and "cannot read: " and what is wrong.
+// cut gzip data, gzip data going on past the source's ceiling, and text going
+// on past it where the reader asks for it, fail with line 0 and "cannot
+// read: " and what is wrong; so does damage that the check after a reader's
+// refusal finds, but not the ceiling met there.
 bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure& failure,
                  CellForm form = CELLS_LISTED);
 

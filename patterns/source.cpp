@@ -1,5 +1,5 @@
 // source.cpp: chunked reading with line and column counts, gzip inflated
-// through zlib, and the ceiling on the text read.
+// through zlib, and the ceiling on the bytes read.
 #include "source.h"
 
 #include "pattern.h"
@@ -22,6 +22,8 @@ struct GzipStream {
     std::FILE* file;                  // the compressed bytes' file, null for memory
     std::vector<unsigned char> input; // the file's compressed bytes, read in chunks
     bool inputEnded;                  // no compressed byte left to read
+    std::size_t taken;                // compressed bytes brought in so far, at most the ceiling
+    bool pastCeiling;                 // the compressed bytes past the ceiling are held back
 };
 
 static void endGzip(GzipStream* gzip)
@@ -33,7 +35,7 @@ static void endGzip(GzipStream* gzip)
 // Points source at its first bytes, bytes[0..end), at line 1, column 1,
 // with no gzip stream; exhausted when no more bytes will come from a file.
 static void startSource(Source& source, std::FILE* file, const unsigned char* bytes,
-                        std::size_t end, bool exhausted)
+                        std::size_t end, bool exhausted, std::size_t ceiling)
 {
     source.file = file;
     source.bytes = bytes;
@@ -43,24 +45,25 @@ static void startSource(Source& source, std::FILE* file, const unsigned char* by
     source.readErrno = 0;
     source.line = 1;
     source.column = 1;
+    source.ceiling = ceiling;
     source.taken = end;
     source.pastCeiling = false;
     source.gzip.reset();
     source.problem.clear();
 }
 
-void openFileSource(Source& source, std::FILE* file)
+void openFileSource(Source& source, std::FILE* file, std::size_t ceiling)
 {
     source.buffer.assign(chunkSize, 0);
-    startSource(source, file, source.buffer.data(), 0, false);
+    startSource(source, file, source.buffer.data(), 0, false, ceiling);
 }
 
-void openMemorySource(Source& source, const char* data, std::size_t size)
+void openMemorySource(Source& source, const char* data, std::size_t size, std::size_t ceiling)
 {
     source.buffer.clear();
     startSource(source, nullptr, reinterpret_cast<const unsigned char*>(data),
-                std::min(size, textCeiling), true);
-    source.pastCeiling = size > textCeiling;
+                std::min(size, ceiling), true, ceiling);
+    source.pastCeiling = size > ceiling;
 }
 
 bool startsWithGzip(Source& source)
@@ -72,9 +75,12 @@ void startGzip(Source& source)
 {
     std::shared_ptr<GzipStream> gzip(new GzipStream{}, endGzip);
     gzip->file = source.file;
-    // The bytes buffered so far are the start of the compressed input.
+    // The bytes buffered so far are the start of the compressed input, and
+    // all of it that the ceiling let in so far.
     gzip->input.assign(source.bytes + source.position, source.bytes + source.end);
     gzip->inputEnded = source.exhausted;
+    gzip->taken = source.taken;
+    gzip->pastCeiling = source.pastCeiling;
     gzip->stream.next_in = gzip->input.data();
     gzip->stream.avail_in = static_cast<uInt>(gzip->input.size());
     // 16 + the largest window: gzip's own header and trailer, not zlib's.
@@ -89,27 +95,48 @@ void startGzip(Source& source)
     source.position = 0;
     source.end = 0;
     source.exhausted = !source.problem.empty();
-    // The ceiling counts the inflated text, not the compressed bytes.
+    // From here on the ceiling counts the inflated text, and the compressed
+    // bytes on their own.
     source.taken = 0;
     source.pastCeiling = false;
 }
 
-// More compressed bytes from the file; false when there are none.
+static std::string ceilingText(const char* what, std::size_t ceiling)
+{
+    return std::string(what) + " goes on past " + std::to_string(ceiling) +
+           " bytes, more than any pattern of " + std::to_string(maximumSide) + " by " +
+           std::to_string(maximumSide) + " cells takes";
+}
+
+// More compressed bytes from the file, within the ceiling; false when there
+// are none, with problem set when the input goes on past the ceiling: data
+// that inflates to nothing is not read without end.
 static bool readCompressed(Source& source, GzipStream& gzip)
 {
-    if (gzip.inputEnded || gzip.file == nullptr) {
-        gzip.inputEnded = true;
-        return false;
-    }
-    gzip.input.resize(chunkSize);
-    const std::size_t got = std::fread(gzip.input.data(), 1, chunkSize, gzip.file);
-    if (got == 0) {
-        if (std::ferror(gzip.file)) {
+    std::size_t got = 0;
+    if (!gzip.inputEnded && gzip.file != nullptr) {
+        gzip.input.resize(chunkSize);
+        got = std::fread(gzip.input.data(), 1, chunkSize, gzip.file);
+        if (got == 0 && std::ferror(gzip.file)) {
             source.readErrno = errno != 0 ? errno : EIO;
         }
+        gzip.taken += got;
+        if (gzip.taken > source.ceiling) {
+            got -= gzip.taken - source.ceiling;
+            gzip.taken = source.ceiling;
+            gzip.pastCeiling = true;
+        }
+    }
+    if (got == 0) {
         gzip.inputEnded = true;
+        // The data needs bytes past the ceiling: the input goes on past it.
+        if (gzip.pastCeiling && source.problem.empty()) {
+            source.problem = ceilingText("the gzip data", source.ceiling);
+            source.pastCeiling = true;
+        }
         return false;
     }
+    gzip.inputEnded = gzip.pastCeiling;
     gzip.stream.next_in = gzip.input.data();
     gzip.stream.avail_in = static_cast<uInt>(got);
     return true;
@@ -149,7 +176,8 @@ static std::string damageText(const char* zlibMessage)
 static void inflateMore(Source& source, GzipStream& gzip)
 {
     while (!source.exhausted && source.end < source.buffer.size()) {
-        if (gzip.stream.avail_in == 0 && !readCompressed(source, gzip) && source.readErrno != 0) {
+        if (gzip.stream.avail_in == 0 && !readCompressed(source, gzip) &&
+            (source.readErrno != 0 || !source.problem.empty())) {
             source.exhausted = true;
             return;
         }
@@ -203,24 +231,17 @@ static void readMore(Source& source)
     }
 }
 
-// Counts the bytes brought in since before against textCeiling: those past
+// Counts the bytes brought in since before against the ceiling: those past
 // it are held back, and nothing more is read.
 static void countAgainstCeiling(Source& source, std::size_t before)
 {
     source.taken += source.end - before;
-    if (source.taken > textCeiling) {
-        source.end -= source.taken - textCeiling;
-        source.taken = textCeiling;
+    if (source.taken > source.ceiling) {
+        source.end -= source.taken - source.ceiling;
+        source.taken = source.ceiling;
         source.pastCeiling = true;
         source.exhausted = true;
     }
-}
-
-static std::string ceilingText()
-{
-    return "the text goes on past " + std::to_string(textCeiling) +
-           " bytes, more than any pattern of " + std::to_string(maximumSide) + " by " +
-           std::to_string(maximumSide) + " cells takes";
 }
 
 bool refillSource(Source& source)
@@ -240,7 +261,7 @@ bool refillSource(Source& source)
     }
     // A reader wants the first byte past the ceiling.
     if (source.pastCeiling && source.problem.empty()) {
-        source.problem = ceilingText();
+        source.problem = ceilingText("the text", source.ceiling);
     }
     return false;
 }
@@ -255,7 +276,7 @@ void finishGzip(Source& source)
         refillSource(source);
     }
     if (source.pastCeiling && source.problem.empty()) {
-        source.problem = ceilingText();
+        source.problem = ceilingText("the text", source.ceiling);
     }
 }
 

@@ -1,7 +1,8 @@
 // source.h: the input of a pattern reader, read in chunks from a file or taken
 // from memory, with the line and column of the next byte for error lines.
 // The parsers look at one byte at a time; memory stays one chunk whatever the
-// input's size, and the text read stops at textCeiling, so time does too.
+// input's size, and the bytes read stop at the source's ceiling (textCeiling
+// unless its opener asks for less), so time does too.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +14,13 @@
 // The state of a gzip input being inflated; source.cpp alone looks inside.
 struct GzipStream;
 
-// The most bytes of text (inflated, for gzip) a source gives: 256 MiB. The
-// largest text a board of 4096 by 4096 cells takes is a level whose values
-// are all 11 characters wide ("-2147483648") with a space after each, about
-// 201 MB; a text past the ceiling is refused rather than read for minutes.
+// The most bytes of text (inflated, for gzip) a source gives, and the most
+// compressed bytes of a gzip input it reads: 256 MiB. The largest text a
+// board of 4096 by 4096 cells takes is a level whose values are all 11
+// characters wide ("-2147483648") with a space after each, about 201 MB, and
+// gzip stores such a text in less than 202 MB; an input past the ceiling is
+// refused rather than read for minutes, or without end when gzip data that
+// inflates to nothing comes from a pipe.
 extern const std::size_t textCeiling;
 
 // One input being read. line and column are those of the next byte, from 1;
@@ -32,13 +36,17 @@ struct Source {
     int readErrno;  // errno of a failed read, 0 when none failed
     long line;
     long column;
-    std::size_t taken; // bytes of text brought in so far, at most textCeiling
-    bool pastCeiling;  // the text goes on past textCeiling; its bytes there are held back
+    std::size_t ceiling; // the most bytes of text, and of compressed bytes, read
+    std::size_t taken;   // bytes of text brought in so far, at most ceiling
+    // The text goes on past the ceiling, its bytes there held back; or gzip
+    // data needs compressed bytes past it.
+    bool pastCeiling;
     // Set by startGzip: the bytes above are then the inflated ones, and the
     // file's (or the memory's) are the compressed input.
     std::shared_ptr<GzipStream> gzip;
-    // What cut the input short: damaged or cut gzip data, or a reader asking
-    // for a byte past textCeiling; empty when nothing did.
+    // What cut the input short: damaged or cut gzip data, gzip data going on
+    // past the ceiling, or a reader asking for a byte of text past it; empty
+    // when nothing did.
     std::string problem;
 };
 
@@ -51,15 +59,18 @@ struct Failure {
 };
 
 // A source reading file from its current position; the caller opens and
-// closes the file.
-void openFileSource(Source& source, std::FILE* file);
+// closes the file. The tests give a smaller ceiling, to hold its rule on a
+// few kilobytes.
+void openFileSource(Source& source, std::FILE* file, std::size_t ceiling = textCeiling);
 
 // A source over size bytes at data, which must outlive it; nothing is copied.
-void openMemorySource(Source& source, const char* data, std::size_t size);
+void openMemorySource(Source& source, const char* data, std::size_t size,
+                      std::size_t ceiling = textCeiling);
 
 // Moves the unread bytes to the front and reads more. False at the end of the
 // input, on a read error (readErrno then says which) and, with problem set,
-// at damaged gzip data or at textCeiling with more text to come.
+// at damaged gzip data, at gzip data needing compressed bytes past the
+// ceiling, or at the ceiling with more text to come.
 bool refillSource(Source& source);
 
 // True when the input starts with gzip's magic bytes, 0x1f 0x8b.
@@ -71,7 +82,7 @@ bool startsWithGzip(Source& source);
 void startGzip(Source& source);
 
 // Once a reader is done with a gzip source: inflates the rest of every member
-// to its end, within textCeiling, so that a CRC or length that does not
+// to its end, within the ceiling, so that a CRC or length that does not
 // match, or a stream cut before its trailer, sets problem even when the
 // pattern ended before the data did. Nothing for other sources.
 void finishGzip(Source& source);

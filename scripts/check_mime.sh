@@ -38,6 +38,7 @@ cases=(
     "$golly/Life/Guns/infinite-Corderships-gun.rle.gz application/x-compressed-life-rle"
     "$golly/HashLife/metapixel-galaxy.mc.gz application/x-compressed-life-macrocell"
     "$files/glider.rle application/x-life-rle"
+    "$files/commented.rle application/x-life-rle"
     "$files/glider.cells application/x-life-cells"
     "$files/glider.life application/x-life-lif"
     "$files/glider.cells.gz application/x-compressed-life-cells"
@@ -47,6 +48,11 @@ cases=(
     "$files/windows4.rle image/rle"
 )
 printf 'x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n' >"$files/glider.rle"
+# Comments far past the first 255 bytes, its header near the end of the 4 KiB looked at.
+for i in $(seq 70); do
+    printf '#C a line of the long story of this pattern, number %02d\n' "$i"
+done >"$files/commented.rle"
+cat "$files/glider.rle" >>"$files/commented.rle"
 printf '!Name: Glider\n.O\n..O\nOOO\n' >"$files/glider.cells"
 printf '#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n' >"$files/glider.life"
 gzip -9n -c "$files/glider.cells" >"$files/glider.cells.gz"

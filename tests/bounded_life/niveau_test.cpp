@@ -7,15 +7,51 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// A file whose reads fail part-way, as a failing disk's do: from its byte
+// panneA on, read gives EIO.
+struct LecturePanne {
+    bool armee;
+    dev_t appareil;
+    ino_t inode;
+    off_t panneA;
+};
+LecturePanne panne{false, 0, 0, 0};
+
+} // namespace
+
+// The loader reads its file with read(2): this program's read stands in for
+// the C library's, and fails for the armed file alone. (The C library's
+// parameter names are reserved ones, not to be taken here.)
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" ssize_t read(int fd, void* tampon, size_t taille)
+{
+    struct stat etat {};
+    if (panne.armee && fstat(fd, &etat) == 0 && etat.st_dev == panne.appareil &&
+        etat.st_ino == panne.inode) {
+        const off_t position = lseek(fd, 0, SEEK_CUR);
+        if (position >= panne.panneA) {
+            errno = EIO;
+            return -1;
+        }
+        taille = std::min(taille, static_cast<size_t>(panne.panneA - position));
+    }
+    return syscall(SYS_read, fd, tampon, taille);
+}
 
 namespace {
 
@@ -399,6 +435,52 @@ TEST_F(Niveau, OnlyARegularFileIsRead)
         }
     }
     std::remove("vrai.txt");
+}
+
+// A read that fails part-way is no end of the file: the cut level is refused
+// with the bytes read and the reason, not stored as a short level. A read
+// that fails at once is a file that cannot be read: nothing, silently.
+TEST_F(Niveau, ReadThatFailsPartWayRefusesTheLevel)
+{
+    const std::string petit = "3\n1 1 1\n1 1 1\n1 1 1\n";
+    std::string grand = "200\n";
+    for (int k = 0; k < 200 * 200; ++k) {
+        grand += (k % 200 == 199) ? "1\n" : "1 ";
+    }
+    taille_monde_delimitee = 20;
+    monde = allocationMonde(200);
+    metCellules(monde, 20, depart);
+    const struct {
+        const char* nom;
+        const std::string& contenu;
+        off_t panneA;
+        const char* erreurs;
+    } cas[] = {
+        {"at once", petit, 0, ""},
+        {"inside the size", petit, 1,
+         "Niveau \"niveau.txt\" refusé : erreur de lecture après 1 octet (Input/output error).\n"},
+        {"after the size", petit, 2,
+         "Niveau \"niveau.txt\" refusé : erreur de lecture après 2 octets (Input/output "
+         "error).\n"},
+        {"inside a value", petit, 9,
+         "Niveau \"niveau.txt\" refusé : erreur de lecture après 9 octets (Input/output "
+         "error).\n"},
+        {"past the first block", grand, 70001,
+         "Niveau \"niveau.txt\" refusé : erreur de lecture après 70001 octets (Input/output "
+         "error).\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ecrit(c.contenu);
+        struct stat etat {};
+        ASSERT_EQ(stat("niveau.txt", &etat), 0);
+        panne = LecturePanne{true, etat.st_dev, etat.st_ino, c.panneA};
+        const Sorties s = charge();
+        panne.armee = false;
+        EXPECT_EQ(s.sortie, "");
+        EXPECT_EQ(s.erreurs, c.erreurs);
+        attendInchange();
+    }
 }
 
 // True when texte is well-formed UTF-8 (no overlong two-byte forms).

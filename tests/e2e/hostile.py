@@ -16,6 +16,9 @@ MEBIBYTE = 1 << 20
 TEXT_CEILING = 256 * MEBIBYTE
 PAST_THE_CEILING = ("cannot read: the text goes on past 268435456 bytes, more than any pattern "
                     "of 4096 by 4096 cells takes")
+# And for the compressed bytes of a gzip input, which count against the same ceiling.
+GZIP_PAST_THE_CEILING = ("cannot read: the gzip data goes on past 268435456 bytes, more than any "
+                         "pattern of 4096 by 4096 cells takes")
 PAST_THE_BUDGET = "more than 360000 nodes, more than any pattern of 4096 by 4096 cells needs"
 
 

@@ -15,8 +15,10 @@ import signal
 import stat
 import subprocess
 import sys
+import threading
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
@@ -263,6 +265,37 @@ class CommandLine(unittest.TestCase):
             self.assertEqual((done.returncode, done.stdout, done.stderr.decode()),
                              (1, b"", "life_convert: %s: cannot read: the gzip data %s\n"
                               % (name, problem)))
+
+    def test_gzip_data_that_inflates_to_nothing_from_a_pipe_ends_at_the_ceiling(self):
+        # A gzip header, a Life 1.06 cell, then empty stored blocks (five bytes each, inflating
+        # to nothing) through a pipe, for four times the ceiling: life_convert stops at the
+        # ceiling on the compressed bytes, long before the writer would.
+        if not CONVERT:
+            raise unittest.SkipTest("life_convert is not part of this build")
+        compressor = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+        head = compressor.compress(hostile.LIFE106 + b"0 0\n")
+        head += compressor.flush(zlib.Z_SYNC_FLUSH)
+        empty = b"\x00\x00\x00\xff\xff" * (hostile.MEBIBYTE // 5)
+        done = subprocess.Popen([CONVERT, "-"], cwd=self.cwd, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def feed():
+            try:
+                done.stdin.write(head)
+                for _ in range(4 * hostile.TEXT_CEILING // len(empty)):
+                    done.stdin.write(empty)
+                done.stdin.close()
+            except BrokenPipeError:
+                pass
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        out = done.stdout.read()
+        err = done.stderr.read()
+        done.wait()
+        writer.join()
+        self.assertEqual((done.returncode, out, err.decode()),
+                         (1, b"", "life_convert: -: %s\n" % hostile.GZIP_PAST_THE_CEILING))
 
 
 class OutputFiles(unittest.TestCase):

@@ -164,6 +164,28 @@ class GollysPlaces(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr.decode())
                 self.assertEqual(done.stdout.decode(), text)
 
+    def test_blank_lines_before_a_macrocell_header_read_as_bgolly_reads_them(self):
+        rle = os.path.join(self.scratch, "glider.rle")
+        mc = os.path.join(self.scratch, "glider.mc")
+        with open(rle, "w") as f:
+            f.write("x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n")
+        self.assertTrue(bgolly(rle, mc, algorithms=("HashLife",)))
+        with open(mc, "rb") as f:
+            tree = f.read()
+        for blank in (b"\n", b"\r\n", b"\n\n\n"):
+            with self.subTest(blank=blank):
+                spaced = os.path.join(self.scratch, "spaced.mc")
+                with open(spaced, "wb") as f:
+                    f.write(blank + tree)
+                back = os.path.join(self.scratch, "back.rle")
+                self.assertTrue(bgolly(spaced, back, algorithms=("HashLife",)))
+                with open(back) as f:
+                    theirs = without_world(f.read())
+                ours = convert([spaced])
+                self.assertEqual(ours.returncode, 0, ours.stderr.decode())
+                self.assertEqual(without_world(ours.stdout.decode()),
+                                 convert(["-"], theirs.encode()).stdout.decode())
+
 
 def random_board(seed, side, density):
     rng = random.Random(seed)

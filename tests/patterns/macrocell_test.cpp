@@ -47,6 +47,11 @@ TEST(ReadMacrocell, Fixtures)
           ".........", "#.......#", ".........", ".........", ".........", ".........", ".........",
           ".........", "#.......#"}},
         {"crlf", "[M2]\r\n#R b3/s23\r\n.*$\r\n", {"#"}},
+        // As bgolly wrote a glider, with blank lines before its header, as Golly reads it.
+        {"blank lines before the header",
+         "\n\r\n[M2] (golly 3.3)\n#R B3/S23\n$$$$$$$.*$\n..*$***$\n4 0 1 0 2\n",
+         {".#.", "..#", "###"}},
+        {"white space before the header", " \t\n [M2]\n$.*$..*$***$\n", {".#.", "..#", "###"}},
         {"no node", "[M2]\n#R B3/S23\n", {}},
         {"empty leaves only", "[M2]\n$\n4 1 1 1 1\n", {}},
     };
@@ -101,6 +106,8 @@ TEST(ReadMacrocell, Refusals)
         {"[M2]\n#R B36/S23\n*$\n", "2:4: the rule \"B36/S23\" is not Conway's Life (B3/S23)"},
         {"[M2]\n#R JvN29\n1 9 9 10 0\n", "2:4: the rule \"JvN29\" is not Conway's Life (B3/S23)"},
         {"[M2]\n.x$\n", "2:2: 'x' is not part of a leaf: '.' is dead, '*' live, '$' ends a row"},
+        {"\n\n[M2]\n.x$\n",
+         "4:2: 'x' is not part of a leaf: '.' is dead, '*' live, '$' ends a row"},
         {"[M2]\n........*$\n", "2:9: a leaf holds 8 rows of 8 cells, no more"},
         {"[M2]\n$$$$$$$$*\n", "2:9: a leaf holds 8 rows of 8 cells, no more"},
         {"[M2]\n.*$\n4 2 0 0 0\n", "3:3: the quarter 2 is not an earlier node of level 3"},

@@ -46,6 +46,7 @@ TEST(DetectFormat, FromTheFirstBytes)
         {"#Life 1.07\nx = 1, y = 1\no!", FORMAT_RLE},
         {"#Life\nx = 1, y = 1\no!", FORMAT_RLE},
         {"[M2] (golly 3.3)\n$.*$\n", FORMAT_MACROCELL},
+        {"\n[M2] (golly 3.3)\n$.*$\n", FORMAT_MACROCELL},
     };
     for (const auto& c : cases) {
         Source source;
@@ -151,6 +152,9 @@ TEST(ReadPattern, GzipDamagedAfterThePatternEnds)
     deadCell[body + 1] = 'b';
     std::string wrongLength = whole;
     wrongLength.back() = static_cast<char>(wrongLength.back() ^ 1);
+    // A pattern the reader refuses, in data whose CRC (the trailer's first four bytes) is wrong.
+    std::string refusedWrongCrc = gzipped("x = 3, y = 3\nbo$2bA$3o!\n" + text.substr(rle.size()));
+    refusedWrongCrc[refusedWrongCrc.size() - 8] ^= 1;
     const std::string cut = "0:0: cannot read: the gzip data ends before its end";
     const RefusalCase cases[] = {
         {deadCell, "0:0: cannot read: the gzip data is damaged (its CRC does not match its data)"},
@@ -162,22 +166,37 @@ TEST(ReadPattern, GzipDamagedAfterThePatternEnds)
         {whole + deadCell, "0:0: cannot read: the gzip data is damaged (its CRC does not match "
                            "its data)"},
         {whole + whole.substr(0, whole.size() - 8), cut},
+        // The damage is the news, not what the reader made of the damaged text.
+        {refusedWrongCrc,
+         "0:0: cannot read: the gzip data is damaged (its CRC does not match its data)"},
+        {refusedWrongCrc.substr(0, refusedWrongCrc.size() - 8), cut},
     };
     expectRefusals(parseAny, cases);
     expectReadAs(parseAny(whole + whole), {".#.", "..#", "###"});
 }
 
-// A gzip input of exactly size bytes of text: head, then unit over and over
-// (as members of a mebibyte each, compressed once), then tail. Cheap to make
-// whatever its size: a mebibyte of one unit compresses to about a kilobyte.
+// head, then unit over and over, then tail: size bytes in all.
+std::string textOfSize(const std::string& head, const std::string& unit, const std::string& tail,
+                       std::size_t size)
+{
+    std::string text = head;
+    const std::size_t units = (size - head.size() - tail.size()) / unit.size();
+    EXPECT_EQ(head.size() + units * unit.size() + tail.size(), size)
+        << "the size must leave whole units";
+    text.reserve(size);
+    for (std::size_t i = 0; i < units; ++i) {
+        text += unit;
+    }
+    return text + tail;
+}
+
+// The same, gzipped, cheap to make whatever its size: members of a mebibyte
+// of units each, compressed once, to about a kilobyte.
 std::string gzipOfSize(const std::string& head, const std::string& unit, const std::string& tail,
                        std::size_t size)
 {
     const std::size_t mebibyte = 1 << 20;
-    std::string block;
-    while (block.size() < mebibyte) {
-        block += unit;
-    }
+    const std::string block = textOfSize("", unit, "", mebibyte - mebibyte % unit.size());
     const std::string member = gzipped(block);
     std::string text = gzipped(head);
     std::size_t left = size - head.size() - tail.size();
@@ -188,13 +207,51 @@ std::string gzipOfSize(const std::string& head, const std::string& unit, const s
     return text + gzipped(block.substr(0, left)) + gzipped(tail);
 }
 
+// How the bytes reach the reader: from memory or through a FILE, as they are
+// or gzipped.
+enum Carrier { PLAIN_MEMORY, PLAIN_FILE, GZIP_MEMORY, GZIP_FILE };
+
+const char* const carrierNames[] = {"plain in memory", "plain from a file", "gzip in memory",
+                                    "gzip from a file"};
+
+// bytes read by readPattern from a source of the given ceiling: from memory,
+// or through a FILE over the same bytes.
+Parsed parseWithCeiling(const std::string& bytes, std::size_t ceiling, bool fromFile)
+{
+    Source source;
+    std::FILE* file = nullptr;
+    if (fromFile) {
+        file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+        EXPECT_NE(file, nullptr);
+        openFileSource(source, file, ceiling);
+    } else {
+        openMemorySource(source, bytes.data(), bytes.size(), ceiling);
+    }
+    Parsed parsed{false, Pattern{0, 0, {}, {}}, Failure{0, 0, ""}};
+    parsed.ok = readPattern(source, true, parsed.pattern, parsed.failure);
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return parsed;
+}
+
+// The refusal of a text that goes on past ceiling.
+std::string pastTheCeiling(const char* what, std::size_t ceiling)
+{
+    return "0:0: cannot read: " + std::string(what) + " goes on past " + std::to_string(ceiling) +
+           " bytes, more than any pattern of 4096 by 4096 cells takes";
+}
+
 struct CeilingCase {
     const char* name;
     std::string head;
     std::string unit;
     std::string tail;
-    std::size_t size;  // of the whole text
-    const char* place; // "" for a text that reads
+    long pastIt;       // the text's size less the ceiling
+    std::string place; // "" for a text that reads as one live cell; "past" for the ceiling's
+    // Whether the text reads from the plain carriers: gzip data is read to its
+    // end, a plain text only as far as its reader asks.
+    bool plainReads = false;
 };
 
 void PrintTo(const CeilingCase& c, std::ostream* out)
@@ -202,37 +259,129 @@ void PrintTo(const CeilingCase& c, std::ostream* out)
     *out << c.name;
 }
 
+const std::string oneCell = "x = 1, y = 1\no!\n";
+
+// The ceiling is given small: one that is no multiple of the chunks the
+// source reads, so that the chunk that meets it holds bytes past it, and one
+// that is.
+const std::size_t smallCeilings[] = {200004, 3 << 16};
+
 class TextCeiling : public ::testing::TestWithParam<CeilingCase> {};
 
-// Each text is a gzip bomb, a few hundred kilobytes that inflate past the
-// ceiling: every reader is stopped there, in a second or so.
+// Every reader is stopped at the ceiling, and no byte past it reaches one,
+// whatever the source.
 TEST_P(TextCeiling, RefusedPastIt)
 {
     const CeilingCase& c = GetParam();
-    const Parsed parsed = parseAny(gzipOfSize(c.head, c.unit, c.tail, c.size));
-    if (std::string(c.place).empty()) {
-        expectReadAs(parsed, {"#"});
-    } else {
-        expectRefusedAt(parsed, c.place);
+    for (const std::size_t ceiling : smallCeilings) {
+        const std::string text = textOfSize(c.head, c.unit, c.tail, ceiling + c.pastIt);
+        for (const Carrier carrier : {PLAIN_MEMORY, PLAIN_FILE, GZIP_MEMORY, GZIP_FILE}) {
+            SCOPED_TRACE(std::to_string(ceiling) + ", " + carrierNames[carrier]);
+            const bool gzip = carrier == GZIP_MEMORY || carrier == GZIP_FILE;
+            const bool fromFile = carrier == PLAIN_FILE || carrier == GZIP_FILE;
+            const Parsed parsed = parseWithCeiling(gzip ? gzipped(text) : text, ceiling, fromFile);
+            if (c.place.empty() || (c.plainReads && !gzip)) {
+                expectReadAs(parsed, {"#"});
+            } else {
+                expectRefusedAt(parsed,
+                                c.place == "past" ? pastTheCeiling("the text", ceiling) : c.place);
+            }
+        }
     }
 }
 
-const std::size_t ceiling = std::size_t{256} << 20;
-const char* const pastTheCeiling = "0:0: cannot read: the text goes on past 268435456 bytes, "
-                                   "more than any pattern of 4096 by 4096 cells takes";
-const std::string oneCell = "x = 1, y = 1\no!\n";
-
 INSTANTIATE_TEST_SUITE_P(
     EveryReader, TextCeiling,
-    ::testing::Values(
-        CeilingCase{"an RLE's comments", "", "#\n", oneCell, ceiling + 2, pastTheCeiling},
-        CeilingCase{"an RLE's body", "x = 1, y = 1\n", "\n", "o!\n", ceiling + 2, pastTheCeiling},
-        CeilingCase{"a level", "4096\n", " \n", "", ceiling + 3, pastTheCeiling},
-        CeilingCase{"a plaintext's blank lines", "O\n", "\n", "", ceiling + 2, pastTheCeiling},
-        CeilingCase{"Life 1.06", "#Life 1.06\n", "0 0\n", "", ceiling + 15, pastTheCeiling},
-        CeilingCase{"a whole RLE at the ceiling", "", "#\n", oneCell, ceiling, ""},
-        CeilingCase{"one byte more after the RLE", "", "#\n", oneCell + "\n", ceiling + 1,
-                    pastTheCeiling}));
+    ::testing::Values(CeilingCase{"an RLE's comments", "", "#\n", oneCell, 2, "past"},
+                      CeilingCase{"an RLE whose ! is the first byte past it", "x = 1, y = 1\n",
+                                  "\n", "o!", 1, "past"},
+                      CeilingCase{"a level", "4096\n", " \n", "", 3, "past"},
+                      CeilingCase{"a plaintext's blank lines", "O\n", "\n", "", 2, "past"},
+                      CeilingCase{"Life 1.06", "#Life 1.06\n", "0 0\n", "", 15, "past"},
+                      CeilingCase{"a whole RLE at the ceiling", "", "#\n", oneCell, 0, ""},
+                      CeilingCase{"one byte more after the RLE", "", "#\n", oneCell + "\n", 1,
+                                  "past", true},
+                      // The reader's refusal is the news, not the ceiling met in checking the rest.
+                      CeilingCase{"an RLE refused before it", "x = 1, y = 1\nA", "\n", "", 2,
+                                  "2:1: the state 'A' is not b (dead) or o (live)"}));
+
+// The real ceiling, on a gzip bomb of a few hundred kilobytes that inflates to
+// one byte past it: a few seconds in the normal build, left to it.
+TEST(TextCeiling, TheRealOneStopsAGzipBomb)
+{
+#ifdef LIFE_SANITIZED
+    GTEST_SKIP() << "256 MiB of text take a minute under the sanitizers; the rows above hold "
+                    "the rule on a small ceiling";
+#endif
+    const Parsed parsed = parseAny(gzipOfSize("", "#\n", oneCell + "\n", textCeiling + 1));
+    expectRefusedAt(parsed, pastTheCeiling("the text", 268435456));
+}
+
+// A gzip member of text whose deflate data goes on with empty stored blocks
+// (five bytes each, inflating to nothing), then ends as it should.
+std::string gzipWithEmptyBlocks(const std::string& text, std::size_t emptyBlocks, bool ended)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                           Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string out(deflateBound(&stream, text.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    // The flush ends the data so far on a byte, where other blocks may follow.
+    EXPECT_EQ(deflate(&stream, Z_SYNC_FLUSH), Z_OK);
+    std::string member = out.substr(0, stream.total_out);
+    for (std::size_t i = 0; i < emptyBlocks; ++i) {
+        member += std::string("\x00\x00\x00\xff\xff", 5);
+    }
+    if (ended) {
+        const uLong flushed = stream.total_out;
+        EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+        member += out.substr(flushed, stream.total_out - flushed);
+    }
+    deflateEnd(&stream);
+    return member;
+}
+
+// gzip data that inflates to nothing is read up to the ceiling, not without
+// end: its compressed bytes count against the ceiling too.
+TEST(GzipCeiling, CompressedBytesPastItAreRefused)
+{
+    const std::string life = "#Life 1.06\n0 0\n";
+    // Past the first 128 KiB, which the source reads before it knows the input for gzip.
+    const std::string ended = gzipWithEmptyBlocks(life, 100000, true);
+    const std::size_t ceiling = 400000;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t ceiling;
+        std::string place; // "" for a pattern that reads as one live cell
+    } cases[] = {
+        {"data that never ends", gzipWithEmptyBlocks(life, 3 * ceiling / 5, false), ceiling,
+         pastTheCeiling("the gzip data", ceiling)},
+        {"data that ends at the ceiling", ended, ended.size(), ""},
+        {"data that ends one byte past it", ended, ended.size() - 1,
+         pastTheCeiling("the gzip data", ended.size() - 1)},
+        // A reader's refusal is the news, not the ceiling met in checking the rest.
+        {"a pattern refused before it",
+         gzipWithEmptyBlocks("#Life 1.06\n0 x\n", 3 * ceiling / 5, false), ceiling,
+         "2:1: a Life 1.06 line holds one cell, \"X Y\", two whole numbers from -1000000000 to "
+         "1000000000"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? ", from a file" : ", in memory"));
+            const Parsed parsed = parseWithCeiling(c.bytes, c.ceiling, fromFile);
+            if (c.place.empty()) {
+                expectReadAs(parsed, {"#"});
+            } else {
+                expectRefusedAt(parsed, c.place);
+            }
+        }
+    }
+}
 
 // A folder of its own holding the files of one test, removed after it.
 class ReadPatternFile : public ::testing::Test {
@@ -351,6 +500,64 @@ TEST_F(ReadPatternFile, DashIsStandardInput)
     std::clearerr(stdin);
     ASSERT_TRUE(read) << placeOf(failure);
     EXPECT_EQ(pictureOf(pattern), (Picture{".#.", "..#", "###"}));
+}
+
+// Bytes that a FILE gives until failAt, then a read error, as a failing disk
+// gives them.
+struct FailingBytes {
+    std::string bytes;
+    std::size_t position;
+    std::size_t failAt;
+};
+
+ssize_t readFailing(void* cookie, char* buffer, std::size_t size)
+{
+    FailingBytes& input = *static_cast<FailingBytes*>(cookie);
+    if (input.position >= input.failAt) {
+        errno = EIO;
+        return -1;
+    }
+    const std::size_t given = std::min(size, input.failAt - input.position);
+    std::copy_n(input.bytes.data() + input.position, given, buffer);
+    input.position += given;
+    return static_cast<ssize_t>(given);
+}
+
+// A read error part-way is no end of the input: what the reader made of the
+// bytes before it (a level cut short, a Life 1.06 list that reads) is not
+// the news. Standard input, "-", is the file that fails.
+TEST_F(ReadPatternFile, AReadErrorPartWayIsTheNews)
+{
+    const std::string level = "3\n1 1 1\n1 1 1\n1 1 1\n";
+    const std::string life = "#Life 1.06\n0 0\n1 1\n2 2\n";
+    const std::string longLevel = "3\n" + std::string(1 << 18, ' ') + "1 1 1\n1 1 1\n1 1 1\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t failAt;
+    } cases[] = {
+        {"a level", level, 9},
+        {"Life 1.06", life, 15},
+        {"a level past the first chunks", longLevel, (1 << 18) + 5},
+        {"a gzipped level past the first chunks", gzipped(longLevel, Z_NO_COMPRESSION),
+         (1 << 18) + 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingBytes input{c.bytes, 0, c.failAt};
+        std::FILE* failing = fopencookie(
+            &input, "rb", cookie_io_functions_t{readFailing, nullptr, nullptr, nullptr});
+        ASSERT_NE(failing, nullptr);
+        std::FILE* const saved = stdin;
+        stdin = failing;
+        Pattern pattern{0, 0, {}, {}};
+        Failure failure{0, 0, ""};
+        const bool read = readPatternFile("-", true, pattern, failure);
+        stdin = saved;
+        std::fclose(failing);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(placeOf(failure), "0:0: cannot read: Input/output error");
+    }
 }
 
 TEST(RoundTrip, RandomPatternsThroughEveryFormat)

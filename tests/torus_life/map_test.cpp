@@ -579,10 +579,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LIFE_SANITIZED 1
-#endif
-
 // A grid too big for the memory at hand ends the process cleanly with a
 // message, instead of running on with rows that do not exist.
 TEST(MapAllocation, GridThatDoesNotFitEndsWithStatusOne)

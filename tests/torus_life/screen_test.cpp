@@ -218,6 +218,21 @@ TEST(LegendMark, OnlyAWellFormedMarkBeforeTheImageDataNamesABox)
     }
 }
 
+// Only the bytes read are looked at: with the whole file in memory past them,
+// a mark cut anywhere before the end of its check names no box, whatever its
+// length says.
+TEST(LegendMark, NoByteBeyondThoseReadIsLookedAt)
+{
+    const std::string mark = text("torus_life legend", "214 430 144 170");
+    const std::string file = png(1920, 1080, mark + chunk("IDAT", "pixels"));
+    const std::size_t header = png(1920, 1080, "").size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    for (std::size_t read = 0; read <= file.size(); ++read) {
+        const PixelBox got = legendMarkOf(bytes, static_cast<long long>(read));
+        EXPECT_EQ(got.right, read >= header + mark.size() ? 358 : 0) << read << " bytes read";
+    }
+}
+
 struct StripCase {
     int w, h, n;
     PixelBox onScreen;
