@@ -504,6 +504,13 @@ class OutputFiles(unittest.TestCase):
         done = convert(["glider.rle", "pipe.rle"], self.cwd)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(os.read(reader, 4096).decode(), CANONICAL_GLIDER)
+        # A FIFO whose name tells no format takes RLE.
+        os.mkfifo(self.path("pipe"))
+        unnamed = os.open(self.path("pipe"), os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, unnamed)
+        done = convert(["glider.rle", "pipe"], self.cwd)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(os.read(unnamed, 4096).decode(), CANONICAL_GLIDER)
         script = ('set -o pipefail; "$0" glider.rle /dev/stdout | cat > piped.rle && '
                   '"$0" glider.rle >(cat > substituted.rle) && wait $!')
         done = subprocess.run(["bash", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
