@@ -394,6 +394,17 @@ INSTANTIATE_TEST_SUITE_P(
                        .files = {{"map.txt", Holds::NewBytes, 0644}},
                        .listing = {"map.txt"},
                        .unprivileged = true},
+        // An append-only folder (chattr +a) lets nothing be renamed or
+        // removed: the map is saved in place, or made under its name.
+        WriteSituation{.name = "AppendOnlyFolderWithAMap",
+                       .prepare = [] { put("map.txt", largeMap(), 0644); },
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .appendOnly = true},
+        WriteSituation{.name = "AppendOnlyFolderWithoutAMap",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .appendOnly = true},
         WriteSituation{.name = "ReadOnlyFolderWithoutAMap",
                        .prepare = [] { chmod(".", 0555); },
                        .written = false,
