@@ -39,7 +39,7 @@ const char helpText[] =
     "\n"
     "OUTPUT is a file, or standard output when it is absent or -. Its format is --to,\n"
     "or else told by its name: .rle, .cells, map.txt, niveau.txt (RLE on standard\n"
-    "output).\n"
+    "output, /dev/stdout or /dev/stderr, a pipe, a FIFO or a device).\n"
     "  rle          canonical RLE cropped to the live cells; from a map B3/S23:TN,N,\n"
     "               from a level B3/S23:PN,N, with #CXRLE Pos=X,Y, so that Golly opens\n"
     "               the same world at the same place\n"
@@ -92,9 +92,13 @@ static std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The output format its name tells, when no --to is given.
-static bool formatOfName(const std::string& output, Format& format)
+// The output format its name tells, when no --to is given. Slashes at the
+// end are left out: "f.rle/" is still meant as an RLE, and the writer then
+// says what is wrong with the name.
+static bool formatOfName(const std::string& name, Format& format)
 {
+    const std::size_t end = name.find_last_not_of('/');
+    const std::string output = end == std::string::npos ? name : name.substr(0, end + 1);
     const std::string base = baseName(output);
     if (output == "-" || endsWith(output, ".rle")) {
         format = FORMAT_RLE;
@@ -156,13 +160,26 @@ static bool readOption(const std::string& name, const std::string& value, Option
     return true;
 }
 
+// A stream's name, a pipe, a FIFO or a device: where a name tells no format,
+// such an OUTPUT takes RLE, as standard output does.
+static bool takesAStream(const std::string& output)
+{
+    struct stat st;
+    return standardStreamNamed(output.c_str()) >= 0 ||
+           (stat(output.c_str(), &st) == 0 &&
+            (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)));
+}
+
 // The checks that need the whole command line.
 static bool checkCombination(Options& options, bool toGiven, std::string& problem)
 {
     if (!toGiven && !formatOfName(options.output, options.to)) {
-        problem =
-            "cannot tell the output format from the name \"" + options.output + "\": give --to";
-        return false;
+        if (!takesAStream(options.output)) {
+            problem =
+                "cannot tell the output format from the name \"" + options.output + "\": give --to";
+            return false;
+        }
+        options.to = FORMAT_RLE;
     }
     const bool square = options.to == FORMAT_MAP || options.to == FORMAT_NIVEAU;
     if (!square && (options.placement.side != 0 || options.placement.placed)) {
@@ -335,8 +352,15 @@ static bool convertInput(const Options& options, std::string& text, int& side, s
 
 // What went wrong at each step of writing an OUTPUT file, as life_convert
 // says it; the steps of one kind (writing, flushing, closing) read alike.
-static std::string outputProblem(const WriteOutcome& outcome)
+static std::string outputProblem(const std::string& output, const WriteOutcome& outcome)
 {
+    if (outcome.failed == WRITE_NOT_FOLDER) {
+        return outcome.notFolder + " is not a folder";
+    }
+    if (outcome.failed == WRITE_STREAM_NOT_WRITABLE) {
+        return standardStreamNamed(output.c_str()) == 2 ? "standard error is not open for writing"
+                                                        : "standard output is not open for writing";
+    }
     if (outcome.failed == WRITE_NOT_REGULAR) {
         return S_ISDIR(outcome.fileType) ? std::string("is a folder")
                                          : std::string("is ") + describeFileType(outcome.fileType);
@@ -380,7 +404,7 @@ static bool writeOutput(const std::string& output, const std::string& text, std:
     }
     const WriteOutcome outcome = writeFileSafely(output.c_str(), text, DEVICES_DIRECT);
     if (outcome.failed != WRITE_DONE) {
-        reportProblem(err, output + ": " + outputProblem(outcome));
+        reportProblem(err, output + ": " + outputProblem(output, outcome));
         return false;
     }
     // The file is whole under its name; only the name may not survive a power cut.

@@ -28,8 +28,8 @@ extern const char helpText[];
 
 // Reads argv into options. False with problem for an unknown option, a
 // missing or bad value, a wrong count of file names, an output whose format
-// its name does not tell and no --to, or --size and --at on a format that is
-// not square.
+// its name does not tell and no --to (a stream's name, a pipe, a FIFO or a
+// device takes RLE), or --size and --at on a format that is not square.
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& problem);
 
 // The whole conversion of source into text for options (input name for the

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/magic.h>
@@ -96,40 +97,70 @@ static bool isKernelLink(const std::string& link)
            fileSystem.f_type == PROC_SUPER_MAGIC;
 }
 
+// The first part of path before a slash that is there but is no folder
+// ("f.rle" in "f.rle/" or "f.rle/x"); path itself where none is found.
+static std::string partThatIsNoFolder(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        struct stat st;
+        if (stat(part.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            return part;
+        }
+    }
+    return path;
+}
+
+// Why path cannot be looked at: a part of it before a slash is a file, or
+// another reason (WRITE_OPEN), rather than a link that cannot be followed.
+static WriteOutcome lookFailed(const std::string& path, int error)
+{
+    if (error != ENOTDIR) {
+        return failedAt(WRITE_OPEN, error);
+    }
+    WriteOutcome outcome = failedAt(WRITE_NOT_FOLDER, error);
+    outcome.notFolder = partThatIsNoFolder(path);
+    return outcome;
+}
+
 // Follows the symbolic links from path to the file a write goes to; a
-// relative link is read from the folder of the link. Returns 0 or an errno.
-static int followLinks(const char* path, WriteTarget& target)
+// relative link is read from the folder of the link. Returns WRITE_DONE, or
+// why the path cannot be followed.
+static WriteOutcome followLinks(const char* path, WriteTarget& target)
 {
     target.path = path;
     for (int followed = 0; followed <= maxLinksFollowed; followed++) {
         if (lstat(target.path.c_str(), &target.old) != 0) {
             target.exists = false;
             // A missing target, at the end of a dangling link too, is created.
-            return errno == ENOENT ? 0 : errno;
+            return errno == ENOENT ? WriteOutcome{} : lookFailed(target.path, errno);
         }
         target.exists = true;
         if (!S_ISLNK(target.old.st_mode)) {
-            return 0;
+            return WriteOutcome{};
         }
         if (linkIsProtected(target.path, target.old)) {
-            return EACCES; // what open() says when the kernel refuses such a link
+            // what open() says when the kernel refuses such a link
+            return failedAt(WRITE_FOLLOW_LINK, EACCES);
         }
         if (isKernelLink(target.path)) {
             target.byKernel = true;
-            return stat(target.path.c_str(), &target.old) == 0 ? 0 : errno;
+            return stat(target.path.c_str(), &target.old) == 0 ? WriteOutcome{}
+                                                               : failedAt(WRITE_FOLLOW_LINK, errno);
         }
         char link[PATH_MAX];
         const ssize_t length = readlink(target.path.c_str(), link, sizeof link);
         if (length < 0) {
-            return errno;
+            return failedAt(WRITE_FOLLOW_LINK, errno);
         }
         if (static_cast<size_t>(length) >= sizeof link) {
-            return ENAMETOOLONG;
+            return failedAt(WRITE_FOLLOW_LINK, ENAMETOOLONG);
         }
         const std::string next(link, static_cast<size_t>(length));
         target.path = next[0] == '/' ? next : folderOf(target.path) + "/" + next;
     }
-    return ELOOP;
+    return failedAt(WRITE_FOLLOW_LINK, ELOOP);
 }
 
 // ---- Writing
@@ -175,18 +206,31 @@ static WriteOutcome writeDirect(int fd, const std::string& bytes)
     return outcome;
 }
 
-// The standard stream, output (1) or error (2), open for writing on the
-// file st describes, or -1.
-static int standardStreamOn(const struct stat& st)
+int standardStreamNamed(const char* path)
 {
-    for (int fd = 1; fd <= 2; fd++) {
-        struct stat stream;
-        if (fstat(fd, &stream) == 0 && sameFile(stream, st) &&
-            (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY) {
-            return fd;
+    static const struct {
+        const char* name;
+        int fd;
+    } names[] = {{"/dev/stdout", 1}, {"/dev/stderr", 2},     {"/dev/fd/1", 1},
+                 {"/dev/fd/2", 2},   {"/proc/self/fd/1", 1}, {"/proc/self/fd/2", 2}};
+    for (const auto& entry : names) {
+        if (std::strcmp(path, entry.name) == 0) {
+            return entry.fd;
         }
     }
     return -1;
+}
+
+// Writes bytes through the process's own stream fd, so that a shell's ">>"
+// appends and nothing the caller holds is replaced; a stream closed or open
+// for reading only is refused, never reopened for writing through /proc.
+static WriteOutcome writeToStream(int fd, const std::string& bytes)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        return failedAt(WRITE_STREAM_NOT_WRITABLE, EBADF);
+    }
+    return writeDirect(fd, bytes);
 }
 
 // ---- Opening what is there
@@ -295,14 +339,12 @@ static int flushFolder(const std::string& target)
 }
 
 // Writes bytes into the temporary file fd, which it closes, and renames it
-// over the target; old is the target's lstat, or null for a new file.
-static WriteOutcome replaceByTemporary(const std::string& target, int fd, const std::string& tmp,
-                                       const std::string& bytes, const struct stat* old)
+// over the target; the temporary file is removed where that fails.
+static WriteOutcome fillAndRename(const std::string& target, int fd, const std::string& tmp,
+                                  const std::string& bytes)
 {
     WriteOutcome outcome;
-    if (old != nullptr && fchmod(fd, old->st_mode & 07777) != 0) {
-        outcome = failedAt(WRITE_SET_PERMISSIONS, errno);
-    } else if (!writeAll(fd, bytes, true)) {
+    if (!writeAll(fd, bytes, true)) {
         outcome = failedAt(WRITE_WRITE, errno);
     } else if (fsync(fd) != 0) {
         outcome = failedAt(WRITE_FLUSH, errno);
@@ -326,27 +368,64 @@ static bool folderRefusesNewFiles(int error)
     return error == EACCES || error == EROFS || error == EPERM;
 }
 
+// An append-only folder (chattr +a) takes new files but lets none be
+// renamed or removed: a temporary file made there could never go.
+static bool folderIsAppendOnly(const std::string& folder)
+{
+    struct statx attributes {};
+    return statx(AT_FDCWD, folder.c_str(), 0, STATX_TYPE, &attributes) == 0 &&
+           (attributes.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+           (attributes.stx_attributes & STATX_ATTR_APPEND) != 0;
+}
+
+// A new file made under its own name and written there, in a folder where
+// nothing can be renamed. A failed write is removed where the folder lets it.
+static WriteOutcome createDirectly(const std::string& target, const std::string& bytes)
+{
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return failedAt(WRITE_OPEN, errno);
+    }
+    WriteOutcome outcome = writeInPlace(fd, bytes);
+    if (outcome.failed != WRITE_DONE) {
+        unlink(target.c_str());
+        return outcome;
+    }
+    outcome.folderError = flushFolder(target);
+    return outcome;
+}
+
 static WriteOutcome writeNewFile(const std::string& target, const std::string& bytes)
 {
+    if (folderIsAppendOnly(folderOf(target))) {
+        return createDirectly(target, bytes);
+    }
+    // The bits any new file gets, final from the start: the file grants no
+    // more while it is written than it does once it has its name.
     std::string tmp;
-    const int fd = createTemporaryBeside(folderOf(target), baseOf(target), tmp);
+    const int fd = createTemporaryBeside(folderOf(target), baseOf(target), 0666, tmp);
     if (fd < 0) {
         return failedAt(WRITE_CREATE_TEMPORARY, errno);
     }
-    return replaceByTemporary(target, fd, tmp, bytes, nullptr);
+    return fillAndRename(target, fd, tmp, bytes);
 }
 
 // The write of an existing regular file, open for writing on targetFd
 // (which it closes), by a rename where it can be and in place where the
-// file must keep its identity.
+// file must keep its identity or its name cannot be renamed over.
 static WriteOutcome replaceRegularFile(const std::string& target, const struct stat& old,
                                        int targetFd, const std::string& bytes)
 {
-    if (old.st_nlink > 1) {
-        return writeInPlace(targetFd, bytes); // a rename would leave the other names behind
+    // A rename would leave other hard links behind; an append-only folder
+    // lets none happen.
+    if (old.st_nlink > 1 || folderIsAppendOnly(folderOf(target))) {
+        return writeInPlace(targetFd, bytes);
     }
+    // Only this user may open it until it has the old file's owner,
+    // attributes and bits: a descriptor another user opened on it before
+    // would go on reading what is written into it afterwards.
     std::string tmp;
-    const int fd = createTemporaryBeside(folderOf(target), baseOf(target), tmp);
+    const int fd = createTemporaryBeside(folderOf(target), baseOf(target), S_IRUSR | S_IWUSR, tmp);
     if (fd < 0) {
         const int error = errno;
         if (folderRefusesNewFiles(error)) {
@@ -361,8 +440,23 @@ static WriteOutcome replaceRegularFile(const std::string& target, const struct s
         unlink(tmp.c_str());
         return writeInPlace(targetFd, bytes);
     }
+    // Widened to the old bits only now, and after the owner, whose change
+    // clears the set-id bits.
+    if (fchmod(fd, old.st_mode & 07777) != 0) {
+        const int error = errno;
+        close(fd);
+        unlink(tmp.c_str());
+        close(targetFd);
+        return failedAt(WRITE_SET_PERMISSIONS, error);
+    }
+    WriteOutcome outcome = fillAndRename(target, fd, tmp, bytes);
+    if (outcome.failed == WRITE_REPLACE && outcome.error == EBUSY) {
+        // A mount point (a file bind-mounted over the name, as containers
+        // do) cannot be renamed over; its file can be written.
+        return writeInPlace(targetFd, bytes);
+    }
     close(targetFd);
-    return replaceByTemporary(target, fd, tmp, bytes, &old);
+    return outcome;
 }
 
 // Devices and FIFOs take the bytes as they come, where the caller asks for it.
@@ -385,13 +479,6 @@ static WriteOutcome writeExisting(WriteTarget& target, const std::string& bytes,
     if (fd < 0) {
         return openFailed(target, errno);
     }
-    // Through the process's own descriptor, so a shell's ">>" still appends
-    // and nothing it holds is replaced.
-    const int stream = special == DEVICES_DIRECT ? standardStreamOn(opened) : -1;
-    if (stream >= 0) {
-        close(fd);
-        return writeDirect(stream, bytes);
-    }
     if (!S_ISREG(fileType)) {
         return closeAfter(fd, writeDirect(fd, bytes));
     }
@@ -406,11 +493,17 @@ static WriteOutcome writeExisting(WriteTarget& target, const std::string& bytes,
 
 WriteOutcome writeFileSafely(const char* path, const std::string& bytes, SpecialTargets special)
 {
-    WriteTarget target;
-    if (const int error = followLinks(path, target)) {
-        return failedAt(WRITE_FOLLOW_LINK, error);
+    // A stream is known by its name, whatever file it is on.
+    const int stream = special == DEVICES_DIRECT ? standardStreamNamed(path) : -1;
+    if (stream >= 0) {
+        return writeToStream(stream, bytes);
     }
-    const WriteOutcome outcome =
+    WriteTarget target;
+    WriteOutcome followed = followLinks(path, target);
+    if (followed.failed != WRITE_DONE) {
+        return followed;
+    }
+    WriteOutcome outcome =
         target.exists ? writeExisting(target, bytes, special) : writeNewFile(target.path, bytes);
     if (outcome.failed == WRITE_DONE && outcome.route != ROUTE_DIRECT) {
         removeLeftovers(folderOf(target.path), baseOf(target.path));

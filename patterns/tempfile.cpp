@@ -18,6 +18,8 @@
 // write under way in another process is never touched.
 static const time_t leftoverAge = 60;
 static const size_t randomPartLength = 6;
+// What marks a name as this writer's: only names with it are ever removed.
+static const char temporaryMark[] = "life-save-";
 static const char temporarySuffix[] = ".tmp";
 // The hash that stands for the cut end of a long name, in hexadecimal digits.
 static const size_t nameHashLength = 8;
@@ -64,29 +66,31 @@ static std::string hashOfName(const std::string& name)
 }
 
 // What every temporary name of base in folder starts with: ".base.", or, for
-// a base too long for that, as much of it as leaves room for the hash.
+// a base too long for that, as much of it as leaves room for the hash; then
+// the mark.
 static std::string temporaryPrefix(const std::string& folder, const std::string& base)
 {
-    const size_t frame = 2 + randomPartLength + sizeof temporarySuffix - 1; // two dots
+    const size_t frame =
+        2 + sizeof temporaryMark - 1 + randomPartLength + sizeof temporarySuffix - 1; // two dots
     const size_t limit = folderNameLimit(folder);
     if (base.size() + frame <= limit) {
-        return "." + base + ".";
+        return "." + base + "." + temporaryMark;
     }
     const size_t hashed = nameHashLength + 1; // the hash and its dot
     const size_t room = limit > frame + hashed ? limit - frame - hashed : 0;
-    return "." + base.substr(0, room) + "." + hashOfName(base) + ".";
+    return "." + base.substr(0, room) + "." + hashOfName(base) + "." + temporaryMark;
 }
 
-int createTemporaryBeside(const std::string& folder, const std::string& base, std::string& tmp)
+int createTemporaryBeside(const std::string& folder, const std::string& base, mode_t mode,
+                          std::string& tmp)
 {
     // Beside the target keeps the final rename on one file system; the dot
     // keeps the file out of a plain ls.
     const std::string start = folder + "/" + temporaryPrefix(folder, base);
     for (int attempt = 0; attempt < 100; attempt++) {
         tmp = start + randomPart() + temporarySuffix;
-        // 0666 less the umask, as any new file; an old file's bits come later.
         const int fd =
-            open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -94,8 +98,9 @@ int createTemporaryBeside(const std::string& folder, const std::string& base, st
     return -1;
 }
 
-// True for the names createTemporaryBeside gives: prefix, six letters or
-// digits, ".tmp".
+// True for the names createTemporaryBeside gives: prefix (with the mark),
+// six letters or digits, ".tmp". The names of older versions, without the
+// mark, are not recognised: a user's own file may look like them.
 static bool isTemporaryName(const std::string& name, const std::string& prefix)
 {
     const std::string suffix = temporarySuffix;

@@ -154,6 +154,7 @@ static const char* saveStepWords(WriteStep step)
         const char* words;
     } steps[] = {
         {WRITE_FOLLOW_LINK, "cannot follow the link"},
+        {WRITE_NOT_FOLDER, "cannot open for writing"},
         {WRITE_OPEN, "cannot open for writing"},
         {WRITE_CREATE_TEMPORARY, "cannot create temporary file"},
         {WRITE_SET_PERMISSIONS, "cannot set the permissions"},

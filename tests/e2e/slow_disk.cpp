@@ -8,16 +8,21 @@
 // server's socket, say) are left alone. With LIFE_FAILED_FLUSH set to
 // "file" or "folder", every fsync and fdatasync of a regular file or of a
 // folder fails with EIO after its pause, as a disk that loses a late write
-// (or fills up under a delayed allocation) reports it.
+// (or fills up under a delayed allocation) reports it. With LIFE_HOLD_FILE
+// naming a file, the writer is held as soon as it has made its temporary
+// file (a name with its mark, "life-save-"), until that file is removed: a
+// test that sees the temporary file appear looks at it in that moment.
 // The C library's own declarations of these functions are left out: they
 // name the parameters differently. So the functions it stands in for have
 // no declaration before them, which is meant here.
 #pragma GCC diagnostic ignored "-Wmissing-declarations"
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <linux/fcntl.h> // the flags alone, without the C library's open
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -77,9 +82,55 @@ template <typename Function> int flush(const char* name, int fd)
     return next<Function>(name)(fd);
 }
 
+// Holds a new temporary file of the writer until the test lets it go.
+void holdTemporary(const char* path, int flags, int fd)
+{
+    const char* hold = std::getenv("LIFE_HOLD_FILE");
+    if (hold == nullptr || fd < 0 || (flags & O_CREAT) == 0 ||
+        std::strstr(path, "life-save-") == nullptr) {
+        return;
+    }
+    struct stat st {};
+    while (stat(hold, &st) == 0) {
+        sleepFor(1);
+    }
+}
+
+using OpenFunction = int (*)(const char*, int, ...);
+
+// Opens as the C library does, the mode read only where the flags create a
+// file, and holds a new temporary file of the writer.
+int openAndHold(OpenFunction real, const char* path, int flags, va_list rest)
+{
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, mode_t) : 0;
+    const int fd = real(path, flags, mode);
+    holdTemporary(path, flags, fd);
+    return fd;
+}
+
 } // namespace
 
 extern "C" {
+
+int open(const char* path, int flags, ...)
+{
+    static const auto real = next<OpenFunction>("open");
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = openAndHold(real, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    static const auto real = next<OpenFunction>("open64");
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = openAndHold(real, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
 
 int fsync(int fd)
 {

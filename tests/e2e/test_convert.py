@@ -38,7 +38,7 @@ GLIDER = [(0, 1), (1, 2), (2, 0), (2, 1), (2, 2)]
 
 NOBODY = 65534
 # The names the writer gives its temporary files beside "out.rle".
-TEMPORARY = re.compile(r"^\.out\.rle\.[A-Za-z0-9]{6}\.tmp$")
+TEMPORARY = re.compile(r"^\.out\.rle\.life-save-[A-Za-z0-9]{6}\.tmp$")
 
 
 def convert(args, cwd, stdin=b"", preexec_fn=None, user=None):
@@ -422,17 +422,22 @@ class OutputFiles(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(shared)), ["out.rle"])
 
     def test_devices_and_standard_output_are_written_directly(self):
-        # The shell's >> keeps what the log held; no temporary file, no rename.
+        # A stream's name goes through the stream, so the shell's >> keeps what the log held:
+        # no temporary file, no rename, and RLE where the name tells no format. Any other name
+        # of the same file is replaced as a file.
         if not CONVERT:
             self.skipTest("life_convert is not part of this build")
-        script = ('echo keep > log; "$0" --to rle glider.rle /dev/stdout >> log && '
-                  '"$0" glider.rle log.rle >> log.rle')
+        script = ('echo keep > log; "$0" glider.rle /dev/stdout >> log && '
+                  'echo keep > err; "$0" glider.rle /dev/stderr 2>> err && '
+                  '"$0" glider.rle /dev/fd/1 >> log && '
+                  '"$0" glider.rle log.rle >> log.rle && "$0" glider.rle /dev/null')
         self.write("log.rle", "before\n")
         done = subprocess.run(["sh", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
                               timeout=30)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
-        self.assertEqual(self.read("log"), "keep\n" + CANONICAL_GLIDER)
-        self.assertEqual(self.read("log.rle"), "before\n" + CANONICAL_GLIDER)
+        self.assertEqual(self.read("log"), "keep\n" + CANONICAL_GLIDER * 2)
+        self.assertEqual(self.read("err"), "keep\n" + CANONICAL_GLIDER)
+        self.assertEqual(self.read("log.rle"), CANONICAL_GLIDER)
         done = convert(["--to", "rle", "glider.rle", "/dev/full"], self.cwd)
         self.assertEqual((done.returncode, done.stderr.decode()),
                          (1, "life_convert: /dev/full: cannot write: No space left on device\n"))
@@ -443,8 +448,83 @@ class OutputFiles(unittest.TestCase):
                 done = convert(["glider.rle", output], self.cwd)
                 self.assertEqual((done.returncode, done.stderr.decode()),
                                  (1, "life_convert: %s: is a FIFO with no reader\n" % output))
-        self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "log", "log.rle",
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["err", "glider.rle", "log", "log.rle",
                                                         "pipe.rle"])
+
+    def test_a_stream_is_known_by_its_name(self):
+        # A map read and written on standard output (1<>) is replaced whole under its name, not
+        # written over through the stream with its old tail left; a stream's name whose stream
+        # is open for reading only is refused, and the file it reads keeps its bytes.
+        if not CONVERT:
+            self.skipTest("life_convert is not part of this build")
+        self.write("map.txt", map_with(30, 0, 0))
+        self.write("ro.txt", "read only\n")
+        script = '"$0" --size 20 glider.rle map.txt 1<>map.txt'
+        done = subprocess.run(["sh", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
+                              timeout=30)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read("map.txt"), map_with(20, 8, 8))
+        # Where standard error is the stream refused, its message has nowhere to go.
+        cases = [("/dev/stdout", "1<ro.txt", "standard output"),
+                 ("/proc/self/fd/1", "1<ro.txt", "standard output"),
+                 ("/dev/fd/2", "2<ro.txt", None), ("/dev/stderr", "2<&-", None)]
+        for output, redirection, stream in cases:
+            with self.subTest(output=output, redirection=redirection):
+                script = '"$0" --to rle glider.rle %s %s' % (output, redirection)
+                done = subprocess.run(["sh", "-c", script, CONVERT], cwd=self.cwd,
+                                      capture_output=True, timeout=30)
+                self.assertEqual(done.returncode, 1)
+                if stream is not None:
+                    self.assertEqual(done.stderr.decode(), "life_convert: %s: %s is not open "
+                                     "for writing\n" % (output, stream))
+                self.assertEqual(self.read("ro.txt"), "read only\n")
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "map.txt", "ro.txt"])
+
+    def test_a_file_taken_for_a_folder_is_named(self):
+        self.write("f.rle", "old\n")
+        for output in ["f.rle/", "f.rle/g.rle"]:
+            with self.subTest(output=output):
+                done = convert(["glider.rle", output], self.cwd)
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, "life_convert: %s: f.rle is not a folder\n" % output))
+        self.assertEqual(self.read("f.rle"), "old\n")
+
+    def test_another_user_cannot_open_the_temporary_file(self):
+        # Root saves over its own 0600 file in a 0755 folder; the save is held (a preloaded
+        # library) the moment its temporary file is made, and nobody tries to open it then. It
+        # is 0600 from its creation: an open that worked would go on reading the new bytes.
+        if os.geteuid() != 0:
+            self.skipTest("needs root, to try the temporary file as a second user")
+        os.chmod(self.cwd, 0o755)
+        self.write("secret.rle", "old secret\n", 0o600)
+
+        def nobody_reads(name):
+            return subprocess.run(["cat", self.path(name)], capture_output=True, user=NOBODY,
+                                  group=NOBODY, extra_groups=[], timeout=30)
+
+        if nobody_reads("glider.rle").returncode != 0:
+            self.skipTest("nobody cannot reach the test folder")
+        hold = self.path("hold")
+        self.write("hold", "")
+        p = subprocess.Popen([CONVERT, "glider.rle", "secret.rle"], cwd=self.cwd,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             env=self.slow_disk_env(LIFE_HOLD_FILE=hold))
+        try:
+            temporary = harness.wait_until(
+                lambda: [n for n in os.listdir(self.cwd) if n.startswith(".secret.rle.")])
+            self.assertEqual(len(temporary), 1, "the save made no temporary file: %s" % temporary)
+            tried = nobody_reads(temporary[0])
+            self.assertNotEqual(tried.returncode, 0, "nobody opened the temporary file")
+            self.assertIn(b"Permission denied", tried.stderr)
+            self.assertEqual(os.stat(self.path(temporary[0])).st_mode & 0o777, 0o600)
+        finally:
+            os.remove(hold)
+            _, err = p.communicate(timeout=30)
+        self.assertEqual((p.returncode, err), (0, b""))
+        self.assertEqual(self.read("secret.rle"), CANONICAL_GLIDER)
+        self.assertEqual(os.stat(self.path("secret.rle")).st_mode & 0o7777, 0o600)
+        self.assertEqual(sorted(os.listdir(self.cwd)),
+                         ["glider.rle", "secret.rle"])
 
     def test_pipes_with_a_reader_take_the_pattern(self):
         # A named FIFO this test holds open for reading, standard output on a pipe, and a
@@ -457,8 +537,15 @@ class OutputFiles(unittest.TestCase):
         done = convert(["glider.rle", "pipe.rle"], self.cwd)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(os.read(reader, 4096).decode(), CANONICAL_GLIDER)
-        script = ('set -o pipefail; "$0" --to rle glider.rle /dev/stdout | cat > piped.rle && '
-                  '"$0" --to rle glider.rle >(cat > substituted.rle) && wait $!')
+        # A FIFO whose name tells no format takes RLE.
+        os.mkfifo(self.path("pipe"))
+        unnamed = os.open(self.path("pipe"), os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, unnamed)
+        done = convert(["glider.rle", "pipe"], self.cwd)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(os.read(unnamed, 4096).decode(), CANONICAL_GLIDER)
+        script = ('set -o pipefail; "$0" glider.rle /dev/stdout | cat > piped.rle && '
+                  '"$0" glider.rle >(cat > substituted.rle) && wait $!')
         done = subprocess.run(["bash", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
                               timeout=30)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
@@ -577,9 +664,12 @@ class OutputFiles(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "other.rle", "out.rle"])
 
     def test_old_temporary_files_of_killed_runs_are_removed(self):
+        # Only the writer's marked names; a user's ".out.rle.backup.tmp" (six letters, as the
+        # older unmarked form of the name had) stays.
         self.write("out.rle", "old\n")
-        planted = {".out.rle.Ab12Cd.tmp": 120, ".out.rle.Young1.tmp": 5,
-                   "out.rle.tmpAb12Cd": 3600, "out.rle.tmp.12.34": 3600}
+        planted = {".out.rle.life-save-Ab12Cd.tmp": 120, ".out.rle.life-save-Young1.tmp": 5,
+                   ".out.rle.backup.tmp": 3600, "out.rle.tmpAb12Cd": 3600,
+                   "out.rle.tmp.12.34": 3600}
         for name, age in planted.items():
             self.write(name, "half")
             then = time.time() - age
@@ -588,8 +678,8 @@ class OutputFiles(unittest.TestCase):
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(self.read("out.rle"), CANONICAL_GLIDER)
         self.assertEqual(sorted(os.listdir(self.cwd)),
-                         [".out.rle.Young1.tmp", "glider.rle", "out.rle", "out.rle.tmp.12.34",
-                          "out.rle.tmpAb12Cd"])
+                         [".out.rle.backup.tmp", ".out.rle.life-save-Young1.tmp", "glider.rle",
+                          "out.rle", "out.rle.tmp.12.34", "out.rle.tmpAb12Cd"])
 
     def test_kills_leave_the_old_file_or_the_new_one_and_hidden_leftovers(self):
         # A 4096 level (33 MB, about 0.2 s to write) killed at random moments: the output is

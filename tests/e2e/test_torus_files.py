@@ -23,7 +23,7 @@ from test_torus import (SAVED, WHITE, TorusCase, make_res, map_text,  # noqa: E4
 
 SLOW_DISK = os.environ.get("LIFE_SLOW_DISK", "")
 # The names a save gives its temporary file beside "map.txt".
-TEMPORARY = re.compile(r"^\.map\.txt\.[A-Za-z0-9]{6}\.tmp$")
+TEMPORARY = re.compile(r"^\.map\.txt\.life-save-[A-Za-z0-9]{6}\.tmp$")
 RES_FILES = ["title.png", "playButton.png", "column.png", "background.png", "Roboto-Black.ttf"]
 
 

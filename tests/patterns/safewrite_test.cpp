@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -19,10 +20,10 @@ const std::string newBytes = "the new text\n";
 const std::string longBytes(6000, 'o'); // longer than both, and than a page
 // The longest name a folder takes on the usual file systems.
 const std::string longestName(NAME_MAX, 'n');
-// The longest name whose temporary name, ".NAME.XXXXXX.tmp", still fits
-// whole, and a temporary file of it that a killed write left.
-const std::string wholeTemporaryName(NAME_MAX - std::strlen("..Ab12Cd.tmp"), 'w');
-const std::string itsLeftover = "." + wholeTemporaryName + ".Ab12Cd.tmp";
+// The longest name whose temporary name, ".NAME.life-save-XXXXXX.tmp",
+// still fits whole, and a temporary file of it that a killed write left.
+const std::string wholeTemporaryName(NAME_MAX - std::strlen("..life-save-Ab12Cd.tmp"), 'w');
+const std::string itsLeftover = "." + wholeTemporaryName + ".life-save-Ab12Cd.tmp";
 // One byte longer: its temporary name is cut.
 const std::string cutTemporaryName = wholeTemporaryName + "w";
 void bindSocketAt(const char* name)
@@ -44,6 +45,7 @@ std::string stepName(WriteStep step)
         const char* name;
     } names[] = {
         {WRITE_FOLLOW_LINK, "follow link"},
+        {WRITE_STREAM_NOT_WRITABLE, "stream not writable"},
         {WRITE_NOT_REGULAR, "not regular"},
         {WRITE_NO_READER, "no reader"},
         {WRITE_OPEN, "open"},
@@ -70,6 +72,9 @@ std::string describe(const WriteOutcome& outcome)
     if (outcome.failed == WRITE_NOT_REGULAR) {
         return std::string("not regular: ") + describeFileType(outcome.fileType) + "\n";
     }
+    if (outcome.failed == WRITE_NOT_FOLDER) {
+        return "not a folder: " + outcome.notFolder + "\n";
+    }
     if (outcome.failed != WRITE_DONE) {
         return stepName(outcome.failed) + ": " + std::strerror(outcome.error) + "\n";
     }
@@ -80,6 +85,35 @@ std::string describe(const WriteOutcome& outcome)
         line += std::string(", folder not flushed: ") + std::strerror(outcome.folderError);
     }
     return line + "\n";
+}
+
+// A stream's name, with standard output appending to "log": the new bytes
+// go after the old ones.
+WriteSituation appendsWhereStandardOutputGoes(const char* name, const char* path)
+{
+    return WriteSituation{.name = name,
+                          .prepare = [] { put("log", oldBytes, 0644); },
+                          .path = path,
+                          .report = "direct\n",
+                          .files = {{"log", Holds::OldThenNewBytes, 0644}},
+                          .listing = {"log"},
+                          .special = DEVICES_DIRECT,
+                          .stdoutAppendsTo = "log"};
+}
+
+// A stream's name, with standard output open for reading only on "ro.txt".
+WriteSituation readOnlyStandardOutputIsRefused(const char* name, const char* path)
+{
+    return WriteSituation{.name = name,
+                          .prepare = [] { put("ro.txt", oldBytes, 0644); },
+                          .path = path,
+                          .written = false,
+                          .report = "stream not writable: Bad file descriptor\n",
+                          .files = {{"ro.txt", Holds::OldBytes, 0644}},
+                          .listing = {"ro.txt"},
+                          .special = DEVICES_DIRECT,
+                          .stdoutAppendsTo = "ro.txt",
+                          .stdoutFlags = O_RDONLY};
 }
 
 class SafeWrite : public SituationFolder {};
@@ -118,6 +152,32 @@ INSTANTIATE_TEST_SUITE_P(
                        .listing = {"map.txt"},
                        .needsRoot = true,
                        .mask = 077},
+        // The user's own file of another group keeps that group, not the
+        // user's; where the user may not give it (a group the user is not
+        // in), it is written in place and keeps it too.
+        WriteSituation{
+            .name = "GroupOfTheUsersOwnFileIsKept",
+            .prepare =
+                [] {
+                    put("map.txt", oldBytes, 0640);
+                    chown("map.txt", geteuid(), daemonUser);
+                },
+            .report = "renamed\n",
+            .files = {{"map.txt", Holds::NewBytes, 0640, -1, static_cast<int>(daemonUser)}},
+            .listing = {"map.txt"},
+            .needsRoot = true},
+        WriteSituation{
+            .name = "GroupTheUserIsNotInIsKeptInPlace",
+            .prepare =
+                [] {
+                    put("map.txt", oldBytes, 0640);
+                    chown("map.txt", nobody, daemonUser);
+                },
+            .report = "in place\n",
+            .files = {{"map.txt", Holds::NewBytes, 0640, -1, static_cast<int>(daemonUser)}},
+            .listing = {"map.txt"},
+            .unprivileged = true,
+            .needsRoot = true},
         // Every name the folder takes can be written: the temporary name is
         // cut to the folder's limit.
         WriteSituation{.name = "LongestNameIsRenamedIntoPlace",
@@ -237,6 +297,44 @@ INSTANTIATE_TEST_SUITE_P(
                        .files = {{"map.txt", Holds::NewBytes, 0640}},
                        .listing = {"map.txt"},
                        .unprivileged = true},
+        // A file bind-mounted over the name cannot be renamed over (EBUSY):
+        // its file is written in place.
+        WriteSituation{
+            .name = "BindMountedFileIsWrittenInPlace",
+            .prepare =
+                [] {
+                    put("f.rle", oldBytes, 0644);
+                    put("m.rle", "under the mount", 0644);
+                },
+            .path = "m.rle",
+            .report = "in place\n",
+            .files = {{"m.rle", Holds::NewBytes, 0644}, {"f.rle", Holds::NewBytes, 0644}},
+            .listing = {"f.rle", "m.rle"},
+            .bindFrom = "f.rle",
+            .bindOnto = "m.rle"},
+        // An append-only folder lets nothing be renamed or removed: no
+        // temporary file, which could never go; the file is written in place,
+        // a new one made under its name.
+        WriteSituation{.name = "AppendOnlyFolderWritesTheFileInPlace",
+                       .prepare = [] { put("map.txt", longBytes, 0640); },
+                       .report = "in place\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0640}},
+                       .listing = {"map.txt"},
+                       .appendOnly = true},
+        WriteSituation{.name = "AppendOnlyFolderTakesANewFileUnderItsName",
+                       .report = "in place\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .appendOnly = true},
+        // A name that goes on past a file, as if it were a folder.
+        WriteSituation{.name = "FileTakenForAFolderIsNamed",
+                       .prepare = [] { put("f.rle", oldBytes, 0644); },
+                       .path = "f.rle/",
+                       .written = false,
+                       .report = "not a folder: f.rle\n",
+                       .files = {{"f.rle", Holds::OldBytes, 0644}},
+                       .listing = {"f.rle"},
+                       .special = DEVICES_DIRECT},
         WriteSituation{.name = "ReadOnlyFileIsRefused",
                        .prepare = [] { put("map.txt", oldBytes, 0444); },
                        .written = false,
@@ -415,24 +513,34 @@ INSTANTIATE_TEST_SUITE_P(
                        .report = "not regular: a directory\n",
                        .listing = {"map.txt"},
                        .special = DEVICES_DIRECT},
-        // Standard output appends to a log: /dev/stdout, or the log's own
-        // name, adds to it instead of replacing it.
-        WriteSituation{.name = "DevStdoutAppendsWhereStandardOutputGoes",
-                       .prepare = [] { put("log", oldBytes, 0644); },
-                       .path = "/dev/stdout",
-                       .report = "direct\n",
-                       .files = {{"log", Holds::OldThenNewBytes, 0644}},
-                       .listing = {"log"},
-                       .special = DEVICES_DIRECT,
-                       .stdoutAppendsTo = "log"},
-        WriteSituation{.name = "FileOfStandardOutputIsWrittenThroughIt",
+        // A stream's name goes through the stream: /dev/stdout appends to
+        // the log standard output appends to. The name decides: the log's
+        // own name is replaced as any file, and so is a file the caller
+        // opened for reading and writing on standard output (written through
+        // it, its old tail would stay).
+        appendsWhereStandardOutputGoes("DevStdoutAppendsWhereStandardOutputGoes", "/dev/stdout"),
+        appendsWhereStandardOutputGoes("ProcSelfFd1AppendsWhereStandardOutputGoes",
+                                       "/proc/self/fd/1"),
+        WriteSituation{.name = "FileOfStandardOutputIsRenamedByItsName",
                        .prepare = [] { put("log", oldBytes, 0644); },
                        .path = "log",
-                       .report = "direct\n",
-                       .files = {{"log", Holds::OldThenNewBytes, 0644}},
+                       .report = "renamed\n",
+                       .files = {{"log", Holds::NewBytes, 0644}},
                        .listing = {"log"},
                        .special = DEVICES_DIRECT,
                        .stdoutAppendsTo = "log"},
+        WriteSituation{.name = "FileReadAndWrittenOnStandardOutputIsRenamed",
+                       .prepare = [] { put("map.txt", longBytes, 0644); },
+                       .report = "renamed\n",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .special = DEVICES_DIRECT,
+                       .stdoutAppendsTo = "map.txt",
+                       .stdoutFlags = O_RDWR},
+        // A stream open for reading only is refused, not reopened for
+        // writing through /proc: the file it reads keeps its bytes.
+        readOnlyStandardOutputIsRefused("DevStdoutOpenForReadingIsRefused", "/dev/stdout"),
+        readOnlyStandardOutputIsRefused("DevFd1OpenForReadingIsRefused", "/dev/fd/1"),
         // Without DEVICES_DIRECT the same file is replaced as any other.
         WriteSituation{.name = "FileOfStandardOutputIsReplacedByDefault",
                        .prepare = [] { put("log", oldBytes, 0644); },
@@ -441,30 +549,37 @@ INSTANTIATE_TEST_SUITE_P(
                        .files = {{"log", Holds::NewBytes, 0644}},
                        .listing = {"log"},
                        .stdoutAppendsTo = "log"},
-        // Only the writer's own hidden names go, old, regular and this user's.
+        // Only the writer's own hidden names go, marked, old, regular and
+        // this user's; a user's ".out.rle.backup.tmp" and the older form of
+        // the name without the mark stay.
         WriteSituation{.name = "OnlyOldHiddenTemporaryFilesAreRemoved",
                        .prepare =
                            [] {
                                put("out.rle", oldBytes, 0644);
-                               const char* kept[] = {".out.rle.Young1.tmp", "out.rle.tmpAb12Cd",
-                                                     "out.rle.tmp.12.34", ".out.rle.Ab-12C.tmp",
-                                                     ".other.rle.Ab12Cd.tmp"};
+                               const char* kept[] = {".out.rle.life-save-Young1.tmp",
+                                                     "out.rle.tmpAb12Cd",
+                                                     "out.rle.tmp.12.34",
+                                                     ".out.rle.life-save-Ab-12C.tmp",
+                                                     ".other.rle.life-save-Ab12Cd.tmp",
+                                                     ".out.rle.backup.tmp",
+                                                     ".out.rle.Ab12Cd.tmp"};
                                for (const char* name : kept) {
                                    put(name, "half", 0644);
                                    ageBy(name, 3600);
                                }
-                               ageBy(".out.rle.Young1.tmp", 5);
-                               put(".out.rle.Ab12Cd.tmp", "half", 0644);
-                               ageBy(".out.rle.Ab12Cd.tmp", 61 + 60);
-                               mkdir(".out.rle.Folder.tmp", 0755);
-                               ageBy(".out.rle.Folder.tmp", 3600);
+                               ageBy(".out.rle.life-save-Young1.tmp", 5);
+                               put(".out.rle.life-save-Ab12Cd.tmp", "half", 0644);
+                               ageBy(".out.rle.life-save-Ab12Cd.tmp", 61 + 60);
+                               mkdir(".out.rle.life-save-Folder.tmp", 0755);
+                               ageBy(".out.rle.life-save-Folder.tmp", 3600);
                            },
                        .path = "out.rle",
                        .report = "renamed\n",
                        .files = {{"out.rle", Holds::NewBytes, 0644}},
-                       .listing = {".other.rle.Ab12Cd.tmp", ".out.rle.Ab-12C.tmp",
-                                   ".out.rle.Folder.tmp", ".out.rle.Young1.tmp", "out.rle",
-                                   "out.rle.tmp.12.34", "out.rle.tmpAb12Cd"},
+                       .listing = {".other.rle.life-save-Ab12Cd.tmp", ".out.rle.Ab12Cd.tmp",
+                                   ".out.rle.backup.tmp", ".out.rle.life-save-Ab-12C.tmp",
+                                   ".out.rle.life-save-Folder.tmp", ".out.rle.life-save-Young1.tmp",
+                                   "out.rle", "out.rle.tmp.12.34", "out.rle.tmpAb12Cd"},
                        .special = DEVICES_DIRECT}),
     situationName);
 
@@ -500,6 +615,53 @@ TEST(SafeWritePipes, APipeWithAReaderTakesTheBytes)
     for (const int fd : {fifoReader, pipeEnds[0], pipeEnds[1]}) {
         close(fd);
     }
+    removeTree(folder);
+}
+
+// A FIFO is opened without blocking, so that one no process reads is
+// refused at once; the write after must block again. Here the reader reads
+// nothing until the FIFO is full (or the write has ended): a write left
+// non-blocking fails there with EAGAIN instead of waiting for it.
+TEST(SafeWritePipes, ASlowReaderOfAFifoIsWaitedFor)
+{
+    std::string folder = testing::TempDir() + "write_pipe.XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    const std::string bytes(static_cast<size_t>(capacity) * 3, 'o');
+    const pid_t child = fork();
+    if (child == 0) {
+        const WriteOutcome outcome = writeFileSafely(fifo.c_str(), bytes, DEVICES_DIRECT);
+        std::fputs(describe(outcome).c_str(), stderr);
+        _exit(outcome.failed == WRITE_DONE ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    bool ended = false;
+    for (int held = 0; held < capacity && !ended;) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (ioctl(reader, FIONREAD, &held) != 0) {
+            break;
+        }
+        usleep(1000);
+    }
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    std::string got;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = read(reader, buffer, sizeof buffer)) > 0) {
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    if (!ended) {
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(got.size(), bytes.size());
+    close(reader);
     removeTree(folder);
 }
 

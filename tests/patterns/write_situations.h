@@ -22,10 +22,12 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <linux/fs.h>
 #include <map>
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -79,6 +81,23 @@ inline void fillDisk(int pagesLeft)
         std::perror("filler");
     }
     close(fd);
+}
+
+// Sets or clears the append-only attribute (chattr +a) of the folder; false
+// where the file system or this user cannot.
+inline bool setAppendOnly(const char* folder, bool on)
+{
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return done;
 }
 
 // Every extended attribute of the file at path (its link followed), by name.
@@ -218,6 +237,7 @@ struct FileCheck {
     Holds holds;
     mode_t mode;    // permission bits
     int owner = -1; // uid and gid, or -1 for not checked
+    int group = -1; // gid alone, or -1 for not checked
 };
 
 // The extended attributes a file holds afterwards, all of them, by name.
@@ -252,10 +272,16 @@ struct WriteSituation {
     // Above 0: the folder is a file system of its own of this many bytes (a
     // private tmpfs), and the new bytes are a large map, which needs two pages.
     size_t diskBytes = 0;
-    bool readOnlyMount = false;               // that file system made read-only once prepared
+    bool readOnlyMount = false; // that file system made read-only once prepared
+    // Once prepared, the file bindFrom is bind-mounted on the file bindOnto
+    // (needs root), as containers mount single files.
+    const char* bindFrom = nullptr;
+    const char* bindOnto = nullptr;
+    bool appendOnly = false; // the folder made append-only (chattr +a) once prepared
     SpecialTargets special = SPECIAL_REFUSED; // the writer's own cases only
-    // Standard output of the write goes to this file, opened to append.
+    // Standard output of the write goes to this file, opened with stdoutFlags.
     const char* stdoutAppendsTo = nullptr;
+    int stdoutFlags = O_WRONLY | O_APPEND;
     const char* stdinFrom = nullptr; // standard input of the write reads this file
 };
 
@@ -277,6 +303,8 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
     std::string dir;
     char previous[4096] = {};
     bool mounted = false;
+    std::string boundOnto; // a file bind-mounted over, to unmount
+    bool appendOnly = false;
     bool asNobody = false;
 
     void SetUp() override
@@ -291,6 +319,12 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
     void TearDown() override
     {
         ASSERT_EQ(chdir(previous), 0);
+        if (appendOnly) {
+            setAppendOnly(dir.c_str(), false);
+        }
+        if (!boundOnto.empty()) {
+            umount2(boundOnto.c_str(), MNT_DETACH);
+        }
         if (mounted) {
             umount2(dir.c_str(), MNT_DETACH);
         }
@@ -300,10 +334,15 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
     // Mounts a tmpfs of the given size on the test folder, in a mount
     // namespace of this process's own, so nothing outside it sees the mount
     // and it goes when the process ends. Returns false when it cannot.
+    static bool enterOwnMountNamespace()
+    {
+        return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+
     bool mountSmallDisk(size_t bytes)
     {
-        if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        if (!enterOwnMountNamespace()) {
             return false;
         }
         const std::string options = "size=" + std::to_string(bytes);
@@ -325,6 +364,20 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
             GTEST_SKIP() << "no small file system of our own to fill (needs root)";
         }
         c.prepare();
+        if (c.bindOnto != nullptr) {
+            if (!enterOwnMountNamespace()) {
+                GTEST_SKIP() << "no mount namespace of our own to bind a file in (needs root)";
+            }
+            ASSERT_EQ(mount(c.bindFrom, c.bindOnto, nullptr, MS_BIND, nullptr), 0);
+            boundOnto = dir + "/" + c.bindOnto;
+        }
+        if (c.appendOnly) {
+            if (!root || !setAppendOnly(".", true)) {
+                GTEST_SKIP() << "cannot make the folder append-only here (needs root and a "
+                                "file system with the attribute, such as ext4)";
+            }
+            appendOnly = true;
+        }
         for (const AttributeCheck& a : c.attributes) {
             if (getxattr(a.path, "user.probe", nullptr, 0) < 0 && errno == ENOTSUP) {
                 GTEST_SKIP() << "the file system here keeps no extended attributes";
@@ -363,7 +416,7 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
                 }
             }
             if (c.stdoutAppendsTo != nullptr) {
-                const int log = open(c.stdoutAppendsTo, O_WRONLY | O_APPEND);
+                const int log = open(c.stdoutAppendsTo, c.stdoutFlags);
                 if (log < 0 || dup2(log, 1) != 1) {
                     _exit(5);
                 }
@@ -421,6 +474,9 @@ class SituationFolder : public ::testing::TestWithParam<WriteSituation> {
             if (f.owner >= 0) {
                 EXPECT_EQ(st.st_uid, static_cast<uid_t>(f.owner));
                 EXPECT_EQ(st.st_gid, static_cast<gid_t>(f.owner));
+            }
+            if (f.group >= 0) {
+                EXPECT_EQ(st.st_gid, static_cast<gid_t>(f.group));
             }
         }
         for (const AttributeCheck& a : c.attributes) {

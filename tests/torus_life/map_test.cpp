@@ -394,6 +394,17 @@ INSTANTIATE_TEST_SUITE_P(
                        .files = {{"map.txt", Holds::NewBytes, 0644}},
                        .listing = {"map.txt"},
                        .unprivileged = true},
+        // An append-only folder (chattr +a) lets nothing be renamed or
+        // removed: the map is saved in place, or made under its name.
+        WriteSituation{.name = "AppendOnlyFolderWithAMap",
+                       .prepare = [] { put("map.txt", largeMap(), 0644); },
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .appendOnly = true},
+        WriteSituation{.name = "AppendOnlyFolderWithoutAMap",
+                       .files = {{"map.txt", Holds::NewBytes, 0644}},
+                       .listing = {"map.txt"},
+                       .appendOnly = true},
         WriteSituation{.name = "ReadOnlyFolderWithoutAMap",
                        .prepare = [] { chmod(".", 0555); },
                        .written = false,
@@ -532,33 +543,36 @@ INSTANTIATE_TEST_SUITE_P(
             .prepare =
                 [] {
                     put("map.txt", oldMap, 0644);
-                    const char* kept[] = {".map.txt.Young1.tmp",   ".other.txt.Old123.tmp",
-                                          "map.txt.bak",           ".map.txt.Old12.tmp",
-                                          ".map.txt.Old123.tmp.x", "map.txt.tmp.12.x",
-                                          "map.txt.tmp.4242.7"};
+                    const char* kept[] = {
+                        ".map.txt.life-save-Young1.tmp", ".other.txt.life-save-Old123.tmp",
+                        "map.txt.bak", ".map.txt.life-save-Old12.tmp",
+                        ".map.txt.life-save-Old123.tmp.x", "map.txt.tmp.12.x", "map.txt.tmp.4242.7",
+                        // the older form of the name, a user's own file
+                        ".map.txt.backup.tmp"};
                     for (const char* name : kept) {
                         put(name, "half a map", 0644);
                         ageBy(name, 3600);
                     }
-                    put(".map.txt.Old123.tmp", "half a map", 0644);
-                    ageBy(".map.txt.Old123.tmp", 120);
-                    symlink("map.txt", ".map.txt.OldLnk.tmp");
-                    ageBy(".map.txt.OldLnk.tmp", 3600);
-                    ageBy(".map.txt.Young1.tmp", 5);
+                    put(".map.txt.life-save-Old123.tmp", "half a map", 0644);
+                    ageBy(".map.txt.life-save-Old123.tmp", 120);
+                    symlink("map.txt", ".map.txt.life-save-OldLnk.tmp");
+                    ageBy(".map.txt.life-save-OldLnk.tmp", 3600);
+                    ageBy(".map.txt.life-save-Young1.tmp", 5);
                 },
             .files = {{"map.txt", Holds::NewBytes, 0644}},
-            .links = {{".map.txt.OldLnk.tmp", "map.txt"}},
-            .listing = {".map.txt.Old12.tmp", ".map.txt.Old123.tmp.x", ".map.txt.OldLnk.tmp",
-                        ".map.txt.Young1.tmp", ".other.txt.Old123.tmp", "map.txt", "map.txt.bak",
-                        "map.txt.tmp.12.x", "map.txt.tmp.4242.7"}},
+            .links = {{".map.txt.life-save-OldLnk.tmp", "map.txt"}},
+            .listing = {".map.txt.backup.tmp", ".map.txt.life-save-Old12.tmp",
+                        ".map.txt.life-save-Old123.tmp.x", ".map.txt.life-save-OldLnk.tmp",
+                        ".map.txt.life-save-Young1.tmp", ".other.txt.life-save-Old123.tmp",
+                        "map.txt", "map.txt.bak", "map.txt.tmp.12.x", "map.txt.tmp.4242.7"}},
         WriteSituation{
             .name = "LeftoverRemovedByASaveInPlace",
             .prepare =
                 [] {
                     put("map.txt", oldMap, 0644);
                     link("map.txt", "other.txt");
-                    put(".map.txt.Old123.tmp", "half a map", 0644);
-                    ageBy(".map.txt.Old123.tmp", 120);
+                    put(".map.txt.life-save-Old123.tmp", "half a map", 0644);
+                    ageBy(".map.txt.life-save-Old123.tmp", 120);
                 },
             .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
             .listing = {"map.txt", "other.txt"}},
@@ -566,12 +580,12 @@ INSTANTIATE_TEST_SUITE_P(
                        .prepare =
                            [] {
                                put("map.txt", oldMap, 0644);
-                               put(".map.txt.Theirs.tmp", "half a map", 0644);
-                               chown(".map.txt.Theirs.tmp", nobody, nobody);
-                               ageBy(".map.txt.Theirs.tmp", 3600);
+                               put(".map.txt.life-save-Theirs.tmp", "half a map", 0644);
+                               chown(".map.txt.life-save-Theirs.tmp", nobody, nobody);
+                               ageBy(".map.txt.life-save-Theirs.tmp", 3600);
                            },
                        .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {".map.txt.Theirs.tmp", "map.txt"},
+                       .listing = {".map.txt.life-save-Theirs.tmp", "map.txt"},
                        .needsRoot = true}),
     situationName);
 
