@@ -6,8 +6,8 @@
 # with, File::MimeInfo's mimetype and GLib's gio, for the pattern types, GNU time for the
 # benchmarks' peak memory), and copies the menu font into Res/. Safe to run again: when every
 # package is present it only checks and returns. Not root, it installs through sudo; when sudo
-# is missing or cannot ask for its password, it names the line to run as root instead, and
-# fails.
+# is missing, cannot ask for its password, or refuses, it names the line to run as root
+# instead, and fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,13 +31,18 @@ for p in "${packages[@]}"; do
     fi
 done
 
-# sudo_refusal: empty when sudo can install here (it needs no password, or there is a terminal
-# to ask for it on); else why not.
+# sudo_refusal: empty when sudo can install here (it needs no password, or it took the one it
+# asked for on the terminal); else why not. A user sudo does not let in is told so only after
+# the password, so the question comes before apt-get, whose failure would say nothing more.
 sudo_refusal() {
     if ! command -v sudo >/dev/null 2>&1; then
         echo "there is no sudo"
-    elif ! sudo -n true 2>/dev/null && ! (: </dev/tty) 2>/dev/null; then
+    elif sudo -n true 2>/dev/null; then
+        :
+    elif ! (: </dev/tty) 2>/dev/null; then
         echo "sudo needs a password and there is no terminal to ask for it on"
+    elif ! sudo -v; then
+        echo "sudo refused to run commands as root"
     fi
 }
 

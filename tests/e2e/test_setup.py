@@ -29,8 +29,14 @@ ID = "#!/bin/sh\necho \"$AS_UID\"\n"
 RECORDER = """#!/bin/sh
 { echo "== ${0##*/}"; printf '%s\\n' "$@"; } >>"$CALLS"
 """
-# sudo: -n true answers $SUDO_N_STATUS; any other command is recorded, not run.
+# sudo: -n true answers $SUDO_N_STATUS; -v, which asks for the password, $SUDO_V_STATUS, with
+# sudo's refusal of a user it does not let in; any other command is recorded, not run.
+SUDO_REFUSAL = "alice is not in the sudoers file.  This incident will be reported.\n"
 SUDO = RECORDER + """[ "$1" = -n ] && exit "$SUDO_N_STATUS"
+if [ "$1" = -v ] && [ "$SUDO_V_STATUS" -ne 0 ]; then
+    printf '%s' "$SUDO_REFUSAL" >&2
+    exit "$SUDO_V_STATUS"
+fi
 exit 0
 """
 # The real tools the script uses besides the stand-ins.
@@ -65,14 +71,16 @@ class MissingPackages(unittest.TestCase):
             f.write(text)
         os.chmod(path, 0o755)
 
-    def run_setup(self, uid, sudo_n_status=None, terminal=False):
+    def run_setup(self, uid, sudo_n_status=None, terminal=False, sudo_v_status=0):
         """setup.sh as user uid, with a sudo whose -n true ends with sudo_n_status (None: no
-        sudo), in a session of its own whose controlling terminal, if terminal, is a new
-        pseudo-terminal. Returns (status, stdout, stderr, the stand-ins' calls)."""
+        sudo) and -v with sudo_v_status, in a session of its own whose controlling terminal, if
+        terminal, is a new pseudo-terminal. Returns (status, stdout, stderr, the stand-ins'
+        calls)."""
         if sudo_n_status is not None:
             self.stand_in("sudo", SUDO)
         env = {"PATH": self.bin, "MISSING": MISSING, "AS_UID": str(uid), "CALLS": self.calls,
-               "SUDO_N_STATUS": str(sudo_n_status)}
+               "SUDO_N_STATUS": str(sudo_n_status), "SUDO_V_STATUS": str(sudo_v_status),
+               "SUDO_REFUSAL": SUDO_REFUSAL}
         primary = secondary = None
         if terminal:
             primary, secondary = os.openpty()
@@ -99,18 +107,24 @@ class MissingPackages(unittest.TestCase):
 
     def test_without_root_or_a_usable_sudo_names_the_line_to_run_as_root(self):
         cases = [
-            ("no sudo", None, "there is no sudo"),
-            ("sudo wants a password, no terminal", 1,
-             "sudo needs a password and there is no terminal to ask for it on"),
+            # (name, sudo -n true's status or None for no sudo, a terminal, what sudo says,
+            # why the script says it cannot install, the calls)
+            ("no sudo", None, False, "", "there is no sudo", []),
+            ("sudo wants a password, no terminal", 1, False, "",
+             "sudo needs a password and there is no terminal to ask for it on",
+             ["== sudo", "-n", "true"]),
+            # sudo asks for the password, then refuses a user who is not in sudoers.
+            ("not in sudoers, in a terminal", 1, True, SUDO_REFUSAL,
+             "sudo refused to run commands as root", ["== sudo", "-n", "true", "== sudo", "-v"]),
         ]
-        for name, sudo_n_status, why in cases:
+        for name, sudo_n_status, terminal, said, why, asked in cases:
             with self.subTest(name):
-                status, out, err, calls = self.run_setup(1000, sudo_n_status)
+                status, out, err, calls = self.run_setup(1000, sudo_n_status, terminal,
+                                                         sudo_v_status=1)
                 self.assertEqual(
                     (status, out, err),
-                    (1, "", "setup: cannot install %s: not root, and %s. As root, run: %s\n"
-                     % (MISSING, why, INSTALL_LINE)))
-                asked = ["== sudo", "-n", "true"] if sudo_n_status is not None else []
+                    (1, "", said + "setup: cannot install %s: not root, and %s. As root, run: "
+                     "%s\n" % (MISSING, why, INSTALL_LINE)))
                 self.assertEqual(calls, asked, "nothing is installed")
 
     def test_installs_as_root_directly_and_otherwise_through_a_usable_sudo(self):
@@ -125,7 +139,7 @@ class MissingPackages(unittest.TestCase):
             ("root, with sudo", 0, 0, False, direct),
             ("sudo without a password", 1000, 0, False, through_sudo),
             ("sudo asks its password on the terminal", 1000, 1, True,
-             through_sudo),
+             through_sudo[:3] + ["== sudo", "-v"] + through_sudo[3:]),
         ]
         for name, uid, sudo_n_status, terminal, expected in cases:
             with self.subTest(name):
