@@ -1,8 +1,8 @@
-"""scripts/setup.sh when a package is missing: the route it takes to install it (apt-get
-directly as root, through sudo otherwise) and, with neither root nor a usable sudo, the one
-message naming the line to run as root. The script runs from a copy of the scripts folder on a
-PATH of its own, where dpkg-query, id, sudo and apt-get are stand-ins, so nothing is installed
-and the outcome is the same whoever runs the tests.
+"""scripts/setup.sh when a package is missing: the packages each purpose asks for, the route it
+takes to install them (apt-get directly as root, through sudo otherwise) and, with neither root
+nor a usable sudo, the one message naming the line to run as root. The script runs from a copy
+of the scripts folder on a PATH of its own, where dpkg-query, id, sudo and apt-get are
+stand-ins, so nothing is installed and the outcome is the same whoever runs the tests.
 """
 
 import os
@@ -71,14 +71,15 @@ class MissingPackages(unittest.TestCase):
             f.write(text)
         os.chmod(path, 0o755)
 
-    def run_setup(self, uid, sudo_n_status=None, terminal=False, sudo_v_status=0):
-        """setup.sh as user uid, with a sudo whose -n true ends with sudo_n_status (None: no
-        sudo) and -v with sudo_v_status, in a session of its own whose controlling terminal, if
-        terminal, is a new pseudo-terminal. Returns (status, stdout, stderr, the stand-ins'
-        calls)."""
+    def run_setup(self, uid, sudo_n_status=None, terminal=False, sudo_v_status=0, args=(),
+                  missing=MISSING):
+        """setup.sh with args as user uid, the packages missing (a space-separated list)
+        missing, with a sudo whose -n true ends with sudo_n_status (None: no sudo) and -v with
+        sudo_v_status, in a session of its own whose controlling terminal, if terminal, is a
+        new pseudo-terminal. Returns (status, stdout, stderr, the stand-ins' calls)."""
         if sudo_n_status is not None:
             self.stand_in("sudo", SUDO)
-        env = {"PATH": self.bin, "MISSING": MISSING, "AS_UID": str(uid), "CALLS": self.calls,
+        env = {"PATH": self.bin, "MISSING": missing, "AS_UID": str(uid), "CALLS": self.calls,
                "SUDO_N_STATUS": str(sudo_n_status), "SUDO_V_STATUS": str(sudo_v_status),
                "SUDO_REFUSAL": SUDO_REFUSAL}
         primary = secondary = None
@@ -92,7 +93,8 @@ class MissingPackages(unittest.TestCase):
                 os.close(os.open(os.ttyname(secondary), os.O_RDWR))
 
         try:
-            done = subprocess.run(["/bin/bash", self.script], env=env, stdin=subprocess.DEVNULL,
+            done = subprocess.run(["/bin/bash", self.script] + list(args), env=env,
+                                  stdin=subprocess.DEVNULL,
                                   capture_output=True, preexec_fn=session, timeout=60)
         finally:
             for fd in (primary, secondary):
@@ -146,6 +148,27 @@ class MissingPackages(unittest.TestCase):
                 status, out, err, calls = self.run_setup(uid, sudo_n_status, terminal)
                 self.assertEqual((status, out, err), (0, "setup: installing golly\n", ""))
                 self.assertEqual(calls, expected)
+
+    def test_each_purpose_asks_for_its_own_packages_and_those_before_it(self):
+        # One package of each purpose missing, as root: the programs' (SDL2's), the package's
+        # (golly) and the tests' (xvfb).
+        missing = "libsdl2-dev golly xvfb"
+        cases = [
+            (["programs"], "libsdl2-dev"),
+            (["package"], "libsdl2-dev golly"),
+            (["tests"], missing),
+            ([], missing),
+        ]
+        for args, installed in cases:
+            with self.subTest(args=args):
+                status, out, err, calls = self.run_setup(0, args=args, missing=missing)
+                self.assertEqual((status, out, err), (0, "setup: installing %s\n" % installed, ""))
+                self.assertEqual(calls, ["== apt-get", "update", "-qq", "== apt-get", "install",
+                                         "-y", "-qq", "--no-install-recommends"] +
+                                 installed.split())
+        status, out, err, calls = self.run_setup(0, args=["play"], missing=missing)
+        self.assertEqual((status, out, err, calls),
+                         (2, "", "usage: setup.sh [programs|package|tests]\n", []))
 
 
 if __name__ == "__main__":
