@@ -18,8 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from test_torus import (SAVED, WHITE, TorusCase, make_res, map_text,  # noqa: E402
-                        picture_with)
+from test_torus import SAVED, TorusCase, make_res, map_text, picture_with  # noqa: E402
 
 SLOW_DISK = os.environ.get("LIFE_SLOW_DISK", "")
 # The names a save gives its temporary file beside "map.txt".
@@ -246,15 +245,10 @@ class SpecialResources(TorusCase):
                 for name, kind in kinds.items():
                     self.make_special(name, kind, sockets)
                 self.run_torus(wait_for_menu=False)
-                self.wait_for_pixel((960, 540), WHITE, "the menu's white fill")
-                self.keys("space")
-                # The menu and an empty game on white look alike: s until a save is confirmed.
-                started = harness.wait_until(
-                    lambda: self.keys("s") or SAVED in self.p.stdout_lines(), timeout=20,
-                    interval=0.5)
-                self.assertTrue(started, "the game never started\n" + self.p.describe())
+                self.start_unseen_game()
                 self.click(420 + 54 * 3, 54 * 2)
-                self.assertEqual(self.save(), map_text(picture_with(20, [(2, 3)])))
+                clicked = map_text(picture_with(20, [(2, 3)]))
+                self.assertEqual(self.save_holding(clicked), clicked)
                 if run % 2 == 0:
                     self.keys("x")
                 else:
