@@ -310,6 +310,16 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def catches_signal(pid, signum):
+    """Whether process pid has a handler of its own for signal signum (SigCgt in its
+    /proc/PID/status): from then on the signal reaches the program instead of ending it."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("SigCgt:"):
+                return bool(int(line.split()[1], 16) >> (signum - 1) & 1)
+    return False
+
+
 def settle(seconds=0.3):
     """Gives a program a moment to handle its input and draw."""
     time.sleep(seconds)
