@@ -61,8 +61,9 @@ for p in "${packages[@]}"; do
 done
 
 # sudo_refusal: empty when sudo can install here (it needs no password, or it took the one it
-# asked for on the terminal); else why not. A user sudo does not let in is told so only after
-# the password, so the question comes before apt-get, whose failure would say nothing more.
+# asked for on the terminal); else why not. sudo -v refuses a user who is not in sudoers, or
+# after three wrong passwords, before apt-get is tried: sudo apt-get would ask for the
+# password, refuse, and leave no line to run as root.
 sudo_refusal() {
     if ! command -v sudo >/dev/null 2>&1; then
         echo "there is no sudo"

@@ -29,9 +29,10 @@ ID = "#!/bin/sh\necho \"$AS_UID\"\n"
 RECORDER = """#!/bin/sh
 { echo "== ${0##*/}"; printf '%s\\n' "$@"; } >>"$CALLS"
 """
-# sudo: -n true answers $SUDO_N_STATUS; -v, which asks for the password, $SUDO_V_STATUS, with
-# sudo's refusal of a user it does not let in; any other command is recorded, not run.
-SUDO_REFUSAL = "alice is not in the sudoers file.  This incident will be reported.\n"
+# sudo: -n true answers $SUDO_N_STATUS; -v, which asks for the password where one is needed,
+# $SUDO_V_STATUS, with sudo's refusal of a user who is not in sudoers; any other command is
+# recorded, not run.
+SUDO_REFUSAL = "Sorry, user alice may not run sudo on host.\n"
 SUDO = RECORDER + """[ "$1" = -n ] && exit "$SUDO_N_STATUS"
 if [ "$1" = -v ] && [ "$SUDO_V_STATUS" -ne 0 ]; then
     printf '%s' "$SUDO_REFUSAL" >&2
@@ -115,7 +116,8 @@ class MissingPackages(unittest.TestCase):
             ("sudo wants a password, no terminal", 1, False, "",
              "sudo needs a password and there is no terminal to ask for it on",
              ["== sudo", "-n", "true"]),
-            # sudo asks for the password, then refuses a user who is not in sudoers.
+            # sudo -v refuses a user who is not in sudoers (sudo apt-get would ask for the
+            # password first).
             ("not in sudoers, in a terminal", 1, True, SUDO_REFUSAL,
              "sudo refused to run commands as root", ["== sudo", "-n", "true", "== sudo", "-v"]),
         ]
