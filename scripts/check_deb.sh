@@ -29,7 +29,8 @@ fi
 mkdir -p "$out"
 deb=$(bash "$root/scripts/package.sh" | tail -n 1)
 say "package $deb"
-cmake -S "$root" -B "$tests_build" >/dev/null
+bash "$root/scripts/setup.sh" tests
+cmake -S "$root" -B "$tests_build" -DLIFE_TESTS=ON >/dev/null
 cmake --build "$tests_build" --target xhelper >/dev/null
 
 chroot_dir=$(mktemp -d /var/tmp/life-chroot.XXXXXX)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the images of Res/ (title.png, playButton.png, column.png, background.png) and the
 # programs' icons in data/icons/<side>/ with the project's generator, tools/resgen. Sets the
-# machine up first (scripts/setup.sh, which also puts Res/Roboto-Black.ttf in place); run it from
-# anywhere, then commit the changed PNGs:
+# machine up first (scripts/setup.sh programs, which also puts Res/Roboto-Black.ttf in place);
+# run it from anywhere, then commit the changed PNGs:
 #
 #     bash scripts/make_res.sh            # builds resgen in build/ if it exists, else in a temp folder
 #     bash scripts/make_res.sh BUILD_DIR  # builds resgen in BUILD_DIR (configured on its own if new)
@@ -12,7 +12,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-bash scripts/setup.sh
+bash scripts/setup.sh programs
 
 font=Res/Roboto-Black.ttf
 if [ ! -f "$font" ]; then

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Sets the machine up, then builds the Debian package game-of-life into build-deb/ (or
-# $BUILD_DIR) with cpack, from a build of its own configured as Debian builds packages: the
-# games in /usr/games, the compiler and linker flags of dpkg-buildflags with every hardening
-# feature, no tests. Then checks it: its files are where Debian wants them, the launcher in
-# it starts the game it holds, xdg-mime types Life pattern files for torus_life
-# (scripts/check_mime.sh), the AppStream metainfo validates, and lintian (-EI --pedantic)
-# finds no error and no hardening or unneeded-section tag. Prints the package's path on its
-# last line.
+# Sets the machine up for the package (scripts/setup.sh package), then builds the Debian
+# package game-of-life into build-deb/ (or $BUILD_DIR) with cpack, from a build of its own
+# configured as Debian builds packages: the games in /usr/games, the compiler and linker flags
+# of dpkg-buildflags with every hardening feature, no tests. Then checks it: its files are
+# where Debian wants them, the launcher in it starts the game it holds, xdg-mime types Life
+# pattern files for torus_life (scripts/check_mime.sh), the AppStream metainfo validates, and
+# lintian (-EI --pedantic) finds no error and no hardening or unneeded-section tag. Prints the
+# package's path on its last line.
 #
 #     bash scripts/package.sh
 set -euo pipefail
@@ -16,7 +16,7 @@ build=${BUILD_DIR:-$root/build-deb}
 say() { echo "package: $*"; }
 fail() { echo "package: $*" >&2; exit 1; }
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" package
 
 # dpkg-buildflags maps the source folder (the current one) out of the debug paths.
 flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }

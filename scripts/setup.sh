@@ -1,28 +1,57 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, run and test the programs (clang
-# with its runtime libraries for the fuzz run of life_convert, appstream and lintian for the
-# package, mandoc for the manual pages' check, golly for bgolly, the end-to-end tests' oracle,
-# and its patterns, shared-mime-info and xdg-utils with the two programs xdg-mime types files
-# with, File::MimeInfo's mimetype and GLib's gio, for the pattern types, GNU time for the
-# benchmarks' peak memory), and copies the menu font into Res/. Safe to run again: when every
-# package is present it only checks and returns. Not root, it installs through sudo; when sudo
-# is missing or cannot ask for its password, it names the line to run as root instead, and
-# fails.
+# Installs what a fresh Debian 12 machine lacks for one of three purposes, and copies the menu
+# font into Res/:
+#
+#     bash scripts/setup.sh programs   # build, run and install the programs (the play commands,
+#                                      # scripts/build.sh and cmake --install)
+#     bash scripts/setup.sh package    # and build and check the Debian package (scripts/package.sh)
+#     bash scripts/setup.sh [tests]    # and everything the checks and tests use (scripts/test.sh)
+#
+# Each purpose takes the packages of the one before it. Safe to run again: when every package
+# is present it only checks and returns. Not root, it installs through sudo; when sudo is
+# missing, cannot ask for its password, or refuses, it names the line to run as root instead,
+# and fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-packages=(
-    build-essential cmake pkg-config clang-format clang-tidy
-    clang libclang-rt-dev
-    libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-    libgtest-dev libbenchmark-dev
-    fonts-roboto-unhinted
-    xvfb xauth xdotool libx11-dev libxtst-dev zlib1g-dev
-    desktop-file-utils lintian appstream mandoc golly
-    shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
-    python3 time
+# Building and running the programs: the compiler, CMake, SDL2 with its image and font
+# libraries, zlib for gzipped patterns, the menu's font, and shared-mime-info, whose
+# update-mime-database cmake --install runs on the prefix for the Life pattern types.
+programs=(
+    build-essential cmake pkg-config
+    libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev zlib1g-dev
+    fonts-roboto-unhinted shared-mime-info
 )
+# Checking the package: file for cpack's look at the binaries' libraries, lintian, appstream
+# for the metainfo, desktop-file-utils for the menu cache, and what xdg-mime types pattern files
+# with (xdg-utils, File::MimeInfo's mimetype, GLib's gio) on golly's own patterns.
+package=(
+    file lintian appstream desktop-file-utils
+    xdg-utils libfile-mimeinfo-perl libglib2.0-bin golly
+)
+# The checks and tests: clang-format and clang-tidy, clang with its runtime libraries for the
+# fuzz run of life_convert, GoogleTest and Google Benchmark, Xvfb, xauth, xdotool and the X
+# libraries of the end-to-end tests' own client, mandoc for the manual pages' check, Python for
+# the end-to-end tests, and GNU time for the benchmarks' peak memory (golly's bgolly, above, is
+# the tests' oracle).
+tests=(
+    clang-format clang-tidy clang libclang-rt-dev
+    libgtest-dev libbenchmark-dev
+    xvfb xauth xdotool libx11-dev libxtst-dev
+    mandoc python3 time
+)
+
+purpose=${1:-tests}
+case $purpose in
+programs) packages=("${programs[@]}") ;;
+package) packages=("${programs[@]}" "${package[@]}") ;;
+tests) packages=("${programs[@]}" "${package[@]}" "${tests[@]}") ;;
+*)
+    echo "usage: setup.sh [programs|package|tests]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,13 +60,19 @@ for p in "${packages[@]}"; do
     fi
 done
 
-# sudo_refusal: empty when sudo can install here (it needs no password, or there is a terminal
-# to ask for it on); else why not.
+# sudo_refusal: empty when sudo can install here (it needs no password, or it took the one it
+# asked for on the terminal); else why not. sudo -v refuses a user who is not in sudoers, or
+# after three wrong passwords, before apt-get is tried: sudo apt-get would ask for the
+# password, refuse, and leave no line to run as root.
 sudo_refusal() {
     if ! command -v sudo >/dev/null 2>&1; then
         echo "there is no sudo"
-    elif ! sudo -n true 2>/dev/null && ! (: </dev/tty) 2>/dev/null; then
+    elif sudo -n true 2>/dev/null; then
+        :
+    elif ! (: </dev/tty) 2>/dev/null; then
         echo "sudo needs a password and there is no terminal to ask for it on"
+    elif ! sudo -v; then
+        echo "sudo refused to run commands as root"
     fi
 }
 

@@ -11,13 +11,13 @@ cd "$root"
 
 jobs=$(nproc)
 
-bash scripts/setup.sh
+bash scripts/setup.sh tests
 
 echo "== formatting"
 bash scripts/check_format.sh
 
-echo "== build (RelWithDebInfo)"
-bash scripts/build.sh
+echo "== build (RelWithDebInfo), with the tests and benchmarks"
+bash scripts/build.sh --tests
 
 echo "== clang-tidy"
 bash scripts/check_tidy.sh

@@ -26,6 +26,11 @@ CALL_TIMEOUT = 10
 # is well; it is generous because on a loaded machine a frame or a pass of a program's event
 # loop can take seconds, and it is there only to keep a stuck program from hanging the suite.
 WAIT_TIMEOUT = 60
+# How long a test lets a program do heavy work (read or write hundreds of megabytes, run bgolly
+# on Golly's largest patterns, install, package or lint the build): as long as ctest lets a
+# whole file run (TIMEOUT in CMakeLists.txt), so that no machine is too slow or too busy for
+# it, and a hang still ends when a file is run by hand.
+WORK_TIMEOUT = 600
 
 
 def _xhelper_path():
@@ -66,7 +71,9 @@ def start_xvfb(width, height):
     finally:
         os.close(write_end)
     number = b""
-    deadline = time.monotonic() + CALL_TIMEOUT
+    # Start-up is the server's own work (its keymap compiled, among others): a busy machine
+    # can make it slow.
+    deadline = time.monotonic() + WAIT_TIMEOUT
     try:
         while not number.endswith(b"\n"):
             left = deadline - time.monotonic()
@@ -81,7 +88,7 @@ def start_xvfb(width, height):
         _end_group(proc)
         log.seek(0)
         raise AssertionError("Xvfb reported no display within %d s: %s"
-                             % (CALL_TIMEOUT, log.read().decode(errors="replace")))
+                             % (WAIT_TIMEOUT, log.read().decode(errors="replace")))
     display = ":" + number.strip().decode()
     env = os.environ.copy()
     env["DISPLAY"] = display
@@ -308,6 +315,16 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def catches_signal(pid, signum):
+    """Whether process pid has a handler of its own for signal signum (SigCgt in its
+    /proc/PID/status): from then on the signal reaches the program instead of ending it."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("SigCgt:"):
+                return bool(int(line.split()[1], 16) >> (signum - 1) & 1)
+    return False
 
 
 def settle(seconds=0.3):

@@ -547,7 +547,13 @@ class Bursts(BoundedCase):
         # (1, 1) turned 1 and the step then left (0, 0) and (2, 0) alive beside the two 2s,
         # which take the colour of the square before them.
         self.assert_world_soon(3, {(0, 0): BLACK, (2, 0): BLACK})
-        harness.settle(0.3)
+
+        def step_reported():
+            lines = self.p.stdout_lines()[mark:]
+            return "goo calcul!" in lines and len(lines) >= lines.index("goo calcul!") + 3
+
+        # The picture can show before the reader has taken the lines printed with it.
+        harness.wait_until(step_reported)
         lines = self.p.stdout_lines()[mark:]
         for trace in ("Appui :44 44", "goo calcul!"):
             at = lines.index(trace)
@@ -581,10 +587,12 @@ class NoDisplay(BoundedCase):
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      start_new_session=True)
                 self.addCleanup(p.kill)
-                harness.settle(1)
+                # Until SDL's handler is in place, SIGINT would end the program as it ends any.
+                harness.wait_until(
+                    lambda: p.poll() is not None or harness.catches_signal(p.pid, signal.SIGINT))
                 self.assertIsNone(p.poll(), "it should keep running without a picture")
                 p.send_signal(signal.SIGINT)
-                out, err = p.communicate(timeout=10)
+                out, err = p.communicate(timeout=harness.WAIT_TIMEOUT)
                 self.assertEqual(p.returncode, 0)
                 self.assertTrue(out.decode().endswith("on quitte\n"), out)
                 lines = err.decode().splitlines(keepends=True)
@@ -632,13 +640,13 @@ class LongEvents(BoundedCase):
         self.addCleanup(stop.set)
         harness.xdotool(self.x, "mousemove", self.left + 690, self.top + 690, "key", "c",
                         "mousemove", self.left + 45, self.top + 75, "click", 1, "key", "c")
-        self.assertTrue(harness.wait_until(lambda: BLACK in seen, timeout=30),
+        self.assertTrue(harness.wait_until(lambda: BLACK in seen),
                         "the clicked cell (1, 2) was never seen black")
         # The second load then clears it.
-        self.assertTrue(harness.wait_until(lambda: seen[-1] == WHITE, timeout=60))
+        self.assertTrue(harness.wait_until(lambda: seen[-1] == WHITE))
         stop.set()
         harness.close_window(self.x, self.wid)
-        self.assertEqual(self.p.wait(timeout=30), 0, self.p.describe())
+        self.assertEqual(self.p.wait(), 0, self.p.describe())
         self.assertEqual(self.p.stderr_text(), "")
 
 

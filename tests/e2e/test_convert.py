@@ -47,7 +47,7 @@ def convert(args, cwd, stdin=b"", preexec_fn=None, user=None):
         raise unittest.SkipTest("life_convert is not part of this build")
     as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
     return subprocess.run([CONVERT] + list(args), cwd=cwd, input=stdin, capture_output=True,
-                          timeout=30, preexec_fn=preexec_fn, **as_user)
+                          timeout=harness.WORK_TIMEOUT, preexec_fn=preexec_fn, **as_user)
 
 
 def board_with(side, top, left, live, dead, separator, end):

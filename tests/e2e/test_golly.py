@@ -34,7 +34,7 @@ def needs_programs():
 
 
 def run(args, stdin=b""):
-    return subprocess.run(args, input=stdin, capture_output=True, timeout=120)
+    return subprocess.run(args, input=stdin, capture_output=True, timeout=harness.WORK_TIMEOUT)
 
 
 def bgolly(pattern, output, generations=0, algorithms=("QuickLife", "HashLife")):

@@ -54,7 +54,7 @@ def setUpModule():
     SCRATCH = harness.temp_dir("install-")
     PREFIX = os.path.join(SCRATCH, "prefix")
     done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", PREFIX], capture_output=True,
-                          timeout=120)
+                          timeout=harness.WORK_TIMEOUT)
     if done.returncode != 0:
         raise AssertionError("cmake --install failed: %s" % done.stderr.decode())
 
@@ -149,7 +149,8 @@ class Installed(unittest.TestCase):
         self.assertEqual(sorted(m.text for m in metainfo.iter("mediatype")), ours)
         # The install updated the prefix's database, which xdg-mime reads.
         done = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "check_mime.sh"),
-                               self.path("share")], capture_output=True, timeout=120)
+                               self.path("share")], capture_output=True,
+                              timeout=harness.WORK_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
 
@@ -433,7 +434,7 @@ class DefaultBuildPackage(unittest.TestCase):
         self.addCleanup(shutil.rmtree, top, ignore_errors=True)
         done = subprocess.run(["cpack", "-G", "DEB", "--config",
                                os.path.join(BUILD, "CPackConfig.cmake"), "-B", top],
-                              capture_output=True, timeout=300)
+                              capture_output=True, timeout=harness.WORK_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         deb = [os.path.join(top, n) for n in os.listdir(top) if n.endswith(".deb")]
         self.assertEqual(len(deb), 1, os.listdir(top))
@@ -445,7 +446,7 @@ class DefaultBuildPackage(unittest.TestCase):
         self.assertNotIn("/usr/share/lintian/", files.stdout.decode(), "nothing to override")
         # This build has no hardening flags, which lintian notes as information; no error.
         report = subprocess.run(["lintian", "-EI", "--pedantic", deb[0]], capture_output=True,
-                                timeout=300).stdout.decode()
+                                timeout=harness.WORK_TIMEOUT).stdout.decode()
         self.assertEqual([t for t in report.splitlines() if t.startswith("E: ")], [], report)
 
 
@@ -497,23 +498,23 @@ class Uninstall(unittest.TestCase):
         # those the first one made.
         for _ in range(2):
             done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix],
-                                  capture_output=True, timeout=120)
+                                  capture_output=True, timeout=harness.WORK_TIMEOUT)
             self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(os.path.islink(os.path.join(prefix, "share", "torus_life", "Res",
                                                     "Roboto-Black.ttf")))
         self.assertEqual(self.globs(mime), {"*.mine"} | LIFE_GLOBS)
         done = subprocess.run([CMAKE, "--build", BUILD, "--target", "uninstall"],
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=harness.WORK_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(self.tree(prefix), before)
         self.assertEqual(self.globs(mime), {"*.mine"})
         # A prefix the install made goes too, once empty, its MIME database with it.
         fresh = os.path.join(top, "fresh", "prefix")
         done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", fresh],
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=harness.WORK_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stderr)
         done = subprocess.run([CMAKE, "--build", BUILD, "--target", "uninstall"],
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=harness.WORK_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(os.listdir(top), ["prefix"])
 

@@ -134,6 +134,33 @@ class TorusCase(unittest.TestCase):
         with open(os.path.join(self.cwd, "map.txt"), newline="") as f:
             return f.read()
 
+    def start_unseen_game(self):
+        """Starts the game from a menu that shows nothing but its white fill (no images, no
+        font), where nothing on the screen tells the menu from an empty game: s is pressed
+        until a save is confirmed. An s handled with the space or after it on the menu starts
+        nothing more, and the first one the game handles saves the empty board; those still
+        queued then save it again later, so the next save is known by what it holds
+        (save_holding), not by a count of confirmations."""
+        self.wait_for_pixel((960, 540), WHITE, "the menu's white fill")
+        self.keys("space")
+        started = harness.wait_until(lambda: self.keys("s") or SAVED in self.p.stdout_lines(),
+                                     interval=0.5)
+        self.assertTrue(started, "the game never started\n" + self.p.describe())
+
+    def save_holding(self, expected):
+        """Presses s and waits for "map.txt" to hold expected, the map of everything done
+        before the press; returns what it holds then. Saves of s presses still queued from
+        before come earlier and hold an older map."""
+        path = os.path.join(self.cwd, "map.txt")
+
+        def text():
+            with open(path, newline="") as f:
+                return f.read()
+
+        self.keys("s")
+        harness.wait_until(lambda: text() == expected)
+        return text()
+
     def quit_with_x(self):
         self.keys("x")
         self.assertEqual(self.p.wait(), 0, self.p.describe())
@@ -393,18 +420,11 @@ class MenuAndGame(TorusCase):
         # No images and no font: the menu is the white fill alone, the game screen the white
         # fill and the board.
         self.run_torus(wait_for_menu=False)
-        self.wait_for_pixel((960, 540), WHITE, "the menu's white fill")
-        self.keys("space")
-        # Nothing on the screen tells the menu from an empty game, so press s until a save is
-        # confirmed: an s handled with the space or after it on the menu starts nothing more,
-        # and the first one the game handles saves the empty board.
-        started = harness.wait_until(lambda: self.keys("s") or SAVED in self.p.stdout_lines(),
-                                     timeout=20, interval=0.5)
-        self.assertTrue(started, "the game never started\n" + self.p.describe())
+        self.start_unseen_game()
         self.click(420 + 27, 27)
         self.click(420 + 54 * 10 + 27, 54 * 12 + 27)
-        live = [(0, 0), (12, 10)]
-        self.assertEqual(self.save(), map_text(picture_with(20, live)))
+        clicked = map_text(picture_with(20, [(0, 0), (12, 10)]))
+        self.assertEqual(self.save_holding(clicked), clicked)
         table = [
             ((420, 0), BLACK), ((473, 53), BLACK), ((474, 0), WHITE), ((420, 54), WHITE),
             ((960, 648), BLACK), ((1013, 701), BLACK), ((959, 648), WHITE),

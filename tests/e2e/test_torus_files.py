@@ -18,8 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from test_torus import (SAVED, WHITE, TorusCase, make_res, map_text,  # noqa: E402
-                        picture_with)
+from test_torus import SAVED, TorusCase, make_res, map_text, picture_with  # noqa: E402
 
 SLOW_DISK = os.environ.get("LIFE_SLOW_DISK", "")
 # The names a save gives its temporary file beside "map.txt".
@@ -116,12 +115,13 @@ class HostileFiles(TorusCase):
 
     def test_kills_during_large_saves_leave_the_old_map_or_the_new_one(self):
         # Each run draws two live cells on a side-1080 board, saves five times in a row
-        # (2.3 MB each) and is killed with SIGKILL at a random moment of those saves. The map is
-        # then, byte for byte, the one before or the new one. Every other run has a slow disk
-        # (each 64 KiB written, each flush and the rename take a while), so that its kill
-        # mostly lands between the creation of the temporary file and the rename, often in
-        # the middle of writing it. Runs killed there leave that file behind; a later save
-        # removes them once they are a minute old.
+        # (2.3 MB each) and is killed with SIGKILL during those saves. The map is then, byte
+        # for byte, the one before or the new one. Every other run has a slow disk (each 64 KiB
+        # written, each flush and the rename take a while) and is killed at a random moment
+        # once a save's temporary file is there, so between its creation and the rename, often
+        # in the middle of writing it, however slow the machine; the others at a random moment
+        # after the keys. Runs killed inside a save leave its temporary file behind; a later
+        # save removes them once they are a minute old.
         self.need_slow_disk()
         slow = {"LD_PRELOAD": SLOW_DISK, "LIFE_SLOW_DISK_MS": "150", "LIFE_SLOW_WRITE_MS": "3"}
         make_res(self.cwd)
@@ -129,36 +129,44 @@ class HostileFiles(TorusCase):
         before = side_map(side, [])
         self.write_map(before)
         rng = random.Random(1080)
-        deadline = time.monotonic() + 35
-        runs, outcomes = 0, {"old": 0, "new": 0}
-        while runs < 25 and time.monotonic() < deadline:
-            self.run_torus(extra_env=slow if runs % 2 else None)
+        runs = 25
+        outcomes = {"old": 0, "new": 0}
+        for run in range(runs):
+            slow_run = run % 2 == 1
+            self.run_torus(extra_env=slow if slow_run else None)
             self.choose_largest_side()
             self.start_game()
             # A fresh grid each run: its two live cells, one near the top and one near the
             # bottom, tell this run's map from the last one anywhere in the file, so a map
             # that is part new and part old shows too.
-            live = [(runs, runs), (side - 1 - runs, runs)]
+            live = [(run, run), (side - 1 - run, run)]
             for row, col in live:
                 self.click(420 + col, row)
+            earlier = set(os.listdir(self.cwd))
             harness.xdotool(self.x, "key", "--delay", "0", "s", "s", "s", "s", "s")
-            time.sleep(rng.uniform(0, 0.25))
+            if slow_run:
+                # The slow write of 2.3 MB, its flush and the rename take 0.4 s at least.
+                saving = harness.wait_until(
+                    lambda: [n for n in set(os.listdir(self.cwd)) - earlier if TEMPORARY.match(n)],
+                    interval=0.01)
+                self.assertTrue(saving, "run %d: no save began\n%s" % (run, self.p.describe()))
+                time.sleep(rng.uniform(0, 0.1))
+            else:
+                time.sleep(rng.uniform(0, 0.25))
             os.kill(self.p.pid, signal.SIGKILL)
             self.assertEqual(self.p.wait(), -signal.SIGKILL)
             now = self.read_map()
             new = side_map(side, live)
             # Not assertIn: the message would print megabytes.
             self.assertTrue(now in (before, new), "run %d left a map that is neither the old "
-                            "one nor the new one (%d bytes)" % (runs, len(now)))
+                            "one nor the new one (%d bytes)" % (run, len(now)))
             outcomes["new" if now == new else "old"] += 1
             before = now
             names = os.listdir(self.cwd)
             strays = [n for n in names if n not in ("Res", "map.txt") and not TEMPORARY.match(n)]
             self.assertEqual(strays, [], "files a save should never leave")
-            runs += 1
         leftovers = [n for n in os.listdir(self.cwd) if TEMPORARY.match(n)]
         print("%d runs killed: %s; %d temporary files left" % (runs, outcomes, len(leftovers)))
-        self.assertGreaterEqual(runs, 8, "too few runs in the time")
         self.assertTrue(leftovers, "no kill landed inside a save")
 
         # A minute later, the next good save removes them.
@@ -246,15 +254,10 @@ class SpecialResources(TorusCase):
                 for name, kind in kinds.items():
                     self.make_special(name, kind, sockets)
                 self.run_torus(wait_for_menu=False)
-                self.wait_for_pixel((960, 540), WHITE, "the menu's white fill")
-                self.keys("space")
-                # The menu and an empty game on white look alike: s until a save is confirmed.
-                started = harness.wait_until(
-                    lambda: self.keys("s") or SAVED in self.p.stdout_lines(), timeout=20,
-                    interval=0.5)
-                self.assertTrue(started, "the game never started\n" + self.p.describe())
+                self.start_unseen_game()
                 self.click(420 + 54 * 3, 54 * 2)
-                self.assertEqual(self.save(), map_text(picture_with(20, [(2, 3)])))
+                clicked = map_text(picture_with(20, [(2, 3)]))
+                self.assertEqual(self.save_holding(clicked), clicked)
                 if run % 2 == 0:
                     self.keys("x")
                 else:

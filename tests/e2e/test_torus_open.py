@@ -273,8 +273,8 @@ class Refusals(TorusCase):
         watch = harness.WindowWatch(self.x)
         try:
             done = subprocess.run([TORUS] + args, cwd=self.cwd, env=env or self.x.env,
-                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
-                                  preexec_fn=preexec_fn)
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=harness.WORK_TIMEOUT, preexec_fn=preexec_fn)
         finally:
             windows = watch.stop()
         self.assertEqual(windows, [], "windows made")
