@@ -328,7 +328,7 @@ class OutputFiles(unittest.TestCase):
         os.chmod(self.cwd, 0o755)
         try:
             probe = subprocess.run([CONVERT, "--help"], capture_output=True, user=NOBODY,
-                                   group=NOBODY, extra_groups=[], timeout=30)
+                                   group=NOBODY, extra_groups=[], timeout=harness.WORK_TIMEOUT)
         except (OSError, subprocess.SubprocessError) as e:
             # The build lies in a folder nobody cannot enter (a private temporary one).
             self.skipTest("cannot run %s as nobody: %s" % (CONVERT, e))
@@ -433,7 +433,7 @@ class OutputFiles(unittest.TestCase):
                   '"$0" glider.rle log.rle >> log.rle && "$0" glider.rle /dev/null')
         self.write("log.rle", "before\n")
         done = subprocess.run(["sh", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
-                              timeout=30)
+                              timeout=harness.WORK_TIMEOUT)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(self.read("log"), "keep\n" + CANONICAL_GLIDER * 2)
         self.assertEqual(self.read("err"), "keep\n" + CANONICAL_GLIDER)
@@ -461,7 +461,7 @@ class OutputFiles(unittest.TestCase):
         self.write("ro.txt", "read only\n")
         script = '"$0" --size 20 glider.rle map.txt 1<>map.txt'
         done = subprocess.run(["sh", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
-                              timeout=30)
+                              timeout=harness.WORK_TIMEOUT)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(self.read("map.txt"), map_with(20, 8, 8))
         # Where standard error is the stream refused, its message has nowhere to go.
@@ -472,7 +472,7 @@ class OutputFiles(unittest.TestCase):
             with self.subTest(output=output, redirection=redirection):
                 script = '"$0" --to rle glider.rle %s %s' % (output, redirection)
                 done = subprocess.run(["sh", "-c", script, CONVERT], cwd=self.cwd,
-                                      capture_output=True, timeout=30)
+                                      capture_output=True, timeout=harness.WORK_TIMEOUT)
                 self.assertEqual(done.returncode, 1)
                 if stream is not None:
                     self.assertEqual(done.stderr.decode(), "life_convert: %s: %s is not open "
@@ -500,7 +500,7 @@ class OutputFiles(unittest.TestCase):
 
         def nobody_reads(name):
             return subprocess.run(["cat", self.path(name)], capture_output=True, user=NOBODY,
-                                  group=NOBODY, extra_groups=[], timeout=30)
+                                  group=NOBODY, extra_groups=[], timeout=harness.WORK_TIMEOUT)
 
         if nobody_reads("glider.rle").returncode != 0:
             self.skipTest("nobody cannot reach the test folder")
@@ -519,7 +519,7 @@ class OutputFiles(unittest.TestCase):
             self.assertEqual(os.stat(self.path(temporary[0])).st_mode & 0o777, 0o600)
         finally:
             os.remove(hold)
-            _, err = p.communicate(timeout=30)
+            _, err = p.communicate(timeout=harness.WORK_TIMEOUT)
         self.assertEqual((p.returncode, err), (0, b""))
         self.assertEqual(self.read("secret.rle"), CANONICAL_GLIDER)
         self.assertEqual(os.stat(self.path("secret.rle")).st_mode & 0o7777, 0o600)
@@ -547,7 +547,7 @@ class OutputFiles(unittest.TestCase):
         script = ('set -o pipefail; "$0" glider.rle /dev/stdout | cat > piped.rle && '
                   '"$0" glider.rle >(cat > substituted.rle) && wait $!')
         done = subprocess.run(["bash", "-c", script, CONVERT], cwd=self.cwd, capture_output=True,
-                              timeout=30)
+                              timeout=harness.WORK_TIMEOUT)
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(self.read("piped.rle"), CANONICAL_GLIDER)
         self.assertEqual(self.read("substituted.rle"), CANONICAL_GLIDER)
@@ -562,7 +562,7 @@ class OutputFiles(unittest.TestCase):
         with open(self.path("lvl.txt"), "rb") as level:
             done = subprocess.run([CONVERT, "--to", "niveau", "--size", "30", "--at", "0,0", "-",
                                    "lvl.txt"], cwd=self.cwd, stdin=level, capture_output=True,
-                                  timeout=30)
+                                  timeout=harness.WORK_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(self.read("lvl.txt"), level_with(30, 0, 0))
         self.assertNotEqual(os.stat(self.path("lvl.txt")).st_ino, before)
@@ -600,7 +600,7 @@ class OutputFiles(unittest.TestCase):
         for kind, output, status, said, holds in cases:
             with self.subTest(kind=kind, output=output):
                 done = subprocess.run([CONVERT, "glider.rle", output], cwd=self.cwd,
-                                      capture_output=True, timeout=30,
+                                      capture_output=True, timeout=harness.WORK_TIMEOUT,
                                       env=self.slow_disk_env(LIFE_FAILED_FLUSH=kind))
                 self.assertEqual((done.returncode, done.stderr.decode()),
                                  (status, "life_convert: %s: %s" % (output, said)))
