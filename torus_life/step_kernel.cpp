@@ -1,14 +1,18 @@
 // step_kernel: the generation step's inner loops, written once as templates
-// over GCC vector types and built below for every x86-64 processor (16-byte
-// vectors) and for AVX2 (32-byte ones). The rule tables are constants here
-// (rule_tables.h), so they fold into a few compares.
+// over GCC vector types and built below for three paths: the portable one
+// (16-byte vectors in GCC's vector extensions alone, which GCC lowers to what
+// the machine has, on any processor and either byte order), SSE2 (the same
+// loops with x86's saturating narrowing and byte interleaving) and AVX2
+// (32-byte vectors). The rule tables are constants here (rule_tables.h), so
+// they fold into a few compares.
 //
 // The step works on packed rows: one byte per cell, in the cells' order,
 // 0xFF for a cell that holds exactly 1 and 0 for any other value. A row is
 // packed block by block, a block being the cells of four vectors of ints (16
-// cells with 16-byte vectors, 32 with 32-byte ones): the ints are narrowed to
-// bytes with signed saturation, which leaves 1 exactly where the int was 1,
-// and one byte compare gives the block. A row of n cells (n at least one
+// cells with 16-byte vectors, 32 with 32-byte ones): on x86 the ints are
+// narrowed to bytes with signed saturation, which leaves 1 exactly where the
+// int was 1, and one byte compare gives the block; the portable path compares
+// the whole ints with 1 first and narrows the masks. A row of n cells (n at least one
 // block) is its whole blocks, then, when n is not a multiple of the block,
 // one more block holding its last cells (it overlaps the one before it: those
 // cells are computed twice, alike). Every old value the step needs is kept
@@ -28,9 +32,14 @@
 
 #include "rule_tables.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define STEP_X86 1
 // Declares the processor's vector built-ins (the narrowing and widening
 // below); each is only reached from a kernel built for a processor that has it.
 #include <immintrin.h>
+#else
+#define STEP_X86 0
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -48,10 +57,13 @@ typedef unsigned Words16 __attribute__((vector_size(16)));
 typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 typedef unsigned Words32 __attribute__((vector_size(32)));
 typedef unsigned char Bytes32 __attribute__((vector_size(32)));
-// The types the processor's narrowing built-ins take and give.
+// The types the narrowing takes and gives.
 typedef int SignedWords16 __attribute__((vector_size(16)));
 typedef short SignedHalves16 __attribute__((vector_size(16)));
 typedef char SignedBytes16 __attribute__((vector_size(16)));
+typedef short SignedHalves8 __attribute__((vector_size(8)));
+typedef char SignedBytes8 __attribute__((vector_size(8)));
+typedef unsigned char Bytes4 __attribute__((vector_size(4)));
 typedef int SignedWords32 __attribute__((vector_size(32)));
 typedef short SignedHalves32 __attribute__((vector_size(32)));
 typedef char SignedBytes32 __attribute__((vector_size(32)));
@@ -65,10 +77,18 @@ template <> struct BytesOf<Words32> {
     typedef Bytes32 type;
 };
 
+// The word vector each path works in: 32 bytes for AVX2, 16 for the others.
+template <StepPath path> struct WordsOf {
+    typedef Words16 type;
+};
+template <> struct WordsOf<STEP_AVX2> {
+    typedef Words32 type;
+};
+
 // Word lanes in a vector, and cells (bytes) in a block.
 template <typename Words> constexpr int lanesOf = sizeof(Words) / sizeof(unsigned);
 template <typename Words> constexpr int blockCells = sizeof(Words);
-static_assert(blockCells<Words16> == baselineStepSide, "the baseline path steps whole blocks");
+static_assert(blockCells<Words16> == baselineStepSide, "the 16-byte paths step whole blocks");
 static_assert(blockCells<Words32> == avx2StepSide, "the AVX2 path steps whole blocks");
 
 // Room kept before a packed row's first block, so that the blocks start on
@@ -96,13 +116,14 @@ template <typename V> static STEP_INLINE void storeVector(void* to, const V& v)
     std::memcpy(to, &v, sizeof v);
 }
 
-// The block of the grid cells from cells[0], packed. Narrowing with signed
+#if STEP_X86
+// The block of the grid cells from cells[0], packed, on x86. Narrowing with signed
 // saturation keeps 1 as 1 and takes every other int to something else (0,
 // the ends of the narrower range, or the int itself when it fits), so one
 // compare of bytes tells the live cells. The 32-byte narrowing works within
 // each half of the vector: its words come out in the order 0, 2, 4, 6, 1, 3,
 // 5, 7 of the cells' quarters, which one word permutation puts right.
-template <typename Words> static STEP_INLINE Words packBlock(const int* cells)
+template <typename Words> static STEP_INLINE Words packBlockX86(const int* cells)
 {
     typedef typename BytesOf<Words>::type Bytes;
     constexpr std::ptrdiff_t lanes = lanesOf<Words>;
@@ -125,32 +146,6 @@ template <typename Words> static STEP_INLINE Words packBlock(const int* cells)
     }
 }
 
-// The next states of a block of cells (bytes 0xFF or 0, self) as bytes 1 or
-// 0, from the sums of their 3x3 squares, the cell itself included. Live bytes
-// are 0xFF, that is -1, so a sum is the count of live cells negated; a live
-// cell's square counts the cell too. The tables are read at constant indices
-// only, so they fold into one compare for each sum that gives a live cell.
-template <typename Words> static STEP_INLINE Words nextStates(const Words& self, const Words& sums)
-{
-    typedef typename BytesOf<Words>::type Bytes;
-    const Bytes live = (Bytes)self;
-    Bytes next = {};
-#pragma GCC unroll 10
-    for (int s = 0; s <= 9; s++) {
-        const bool born = s <= 8 && bornRule[s] != 0;
-        const bool kept = s >= 1 && surviveRule[s - 1] != 0;
-        const Bytes is = (Bytes)((Bytes)sums == static_cast<unsigned char>(-s));
-        if (born && kept) {
-            next |= is;
-        } else if (kept) {
-            next |= is & live;
-        } else if (born) {
-            next |= is & ~live;
-        }
-    }
-    return (Words)(next & 1);
-}
-
 // The low eight bytes of bytes, zero-extended to eight words. GCC does not
 // make one instruction of every way of writing it, so it gets the processor's
 // own; clang, which reads this file for the checks, gets the plain spelling.
@@ -166,10 +161,11 @@ static STEP_INLINE Words32 zeroExtendLowBytes(const SignedBytes16& bytes)
 }
 
 // Widens a block of next states (bytes 1 or 0) to the grid's ints from
-// out[0]. With AVX2 each quarter is one zero extension of eight bytes,
-// brought to the bottom of a half first where they are not; the 16-byte
-// build interleaves with zeros twice.
-template <typename Words> static STEP_INLINE void widenStates(const Words& states, int* out)
+// out[0], on x86. With AVX2 each quarter is one zero extension of eight bytes,
+// brought to the bottom of a half first where they are not; SSE2 interleaves
+// with zeros twice, which puts each byte at the low end of its int only on a
+// little-endian machine, as x86 is.
+template <typename Words> static STEP_INLINE void widenStatesX86(const Words& states, int* out)
 {
     constexpr std::ptrdiff_t lanes = lanesOf<Words>;
     if constexpr (sizeof(Words) == 32) {
@@ -210,6 +206,110 @@ template <typename Words> static STEP_INLINE void widenStates(const Words& state
     }
 }
 
+#endif
+
+// The block of the grid cells from cells[0], packed, in vector extensions
+// alone. Each int is compared with 1 whole, so 257 or 65537 counts as dead,
+// and the masks (-1 or 0) survive any narrowing; lanes are narrowed by their
+// values, not by their bytes, so the byte order does not matter.
+static STEP_INLINE SignedHalves16 narrowWords(const SignedWords16& first,
+                                              const SignedWords16& second)
+{
+    return __builtin_shufflevector(__builtin_convertvector(first, SignedHalves8),
+                                   __builtin_convertvector(second, SignedHalves8), 0, 1, 2, 3, 4, 5,
+                                   6, 7);
+}
+
+static STEP_INLINE Words16 packBlockPortable(const int* cells)
+{
+    typedef SignedWords16 Ints;
+    constexpr std::ptrdiff_t lanes = lanesOf<Words16>;
+    const SignedHalves16 low =
+        narrowWords(loadVector<Ints>(cells) == 1, loadVector<Ints>(cells + lanes) == 1);
+    const SignedHalves16 high = narrowWords(loadVector<Ints>(cells + 2 * lanes) == 1,
+                                            loadVector<Ints>(cells + 3 * lanes) == 1);
+    const SignedBytes16 bytes = __builtin_shufflevector(
+        __builtin_convertvector(low, SignedBytes8), __builtin_convertvector(high, SignedBytes8), 0,
+        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return (Words16)bytes;
+}
+
+// Widens a block of next states (bytes 1 or 0) to the grid's ints from
+// out[0], in vector extensions alone: each quarter's four bytes converted
+// lane by lane, right on either byte order.
+static STEP_INLINE void widenStatesPortable(const Words16& states, int* out)
+{
+    constexpr std::ptrdiff_t lanes = lanesOf<Words16>;
+    const Bytes16 bytes = (Bytes16)states;
+    const Bytes4 quarters[4] = {
+        __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3),
+        __builtin_shufflevector(bytes, bytes, 4, 5, 6, 7),
+        __builtin_shufflevector(bytes, bytes, 8, 9, 10, 11),
+        __builtin_shufflevector(bytes, bytes, 12, 13, 14, 15),
+    };
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; k++) {
+        storeVector(out + k * lanes, __builtin_convertvector(quarters[k], Words16));
+    }
+}
+
+// The block of grid cells from cells[0], packed, and a block of next states
+// widened into out, on the given path; the x86 forms exist only on x86.
+template <StepPath path> static STEP_INLINE typename WordsOf<path>::type packBlock(const int* cells)
+{
+#if STEP_X86
+    if constexpr (path == STEP_PORTABLE) {
+        return packBlockPortable(cells);
+    } else {
+        return packBlockX86<typename WordsOf<path>::type>(cells);
+    }
+#else
+    static_assert(path == STEP_PORTABLE, "only the portable path is built here");
+    return packBlockPortable(cells);
+#endif
+}
+
+template <StepPath path>
+static STEP_INLINE void widenStates(const typename WordsOf<path>::type& states, int* out)
+{
+#if STEP_X86
+    if constexpr (path == STEP_PORTABLE) {
+        widenStatesPortable(states, out);
+    } else {
+        widenStatesX86(states, out);
+    }
+#else
+    static_assert(path == STEP_PORTABLE, "only the portable path is built here");
+    widenStatesPortable(states, out);
+#endif
+}
+
+// The next states of a block of cells (bytes 0xFF or 0, self) as bytes 1 or
+// 0, from the sums of their 3x3 squares, the cell itself included. Live bytes
+// are 0xFF, that is -1, so a sum is the count of live cells negated; a live
+// cell's square counts the cell too. The tables are read at constant indices
+// only, so they fold into one compare for each sum that gives a live cell.
+template <typename Words> static STEP_INLINE Words nextStates(const Words& self, const Words& sums)
+{
+    typedef typename BytesOf<Words>::type Bytes;
+    const Bytes live = (Bytes)self;
+    Bytes next = {};
+#pragma GCC unroll 10
+    for (int s = 0; s <= 9; s++) {
+        const bool born = s <= 8 && bornRule[s] != 0;
+        const bool kept = s >= 1 && surviveRule[s - 1] != 0;
+        const Bytes is = (Bytes)((Bytes)sums == static_cast<unsigned char>(-s));
+        if (born && kept) {
+            next |= is;
+        } else if (kept) {
+            next |= is & live;
+        } else if (born) {
+            next |= is & ~live;
+        }
+    }
+    return (Words)(next & 1);
+}
+
 // The first cell of the block after the one that starts at `first`, in a
 // row of side n: the next whole block, then the one that ends the row,
 // overlapping the one before it, then n, past the last. Loops over a row's
@@ -225,11 +325,12 @@ template <typename Words> static STEP_INLINE int nextBlock(int first, int n)
 }
 
 // Packs grid row `row` into packed.
-template <typename Words>
+template <StepPath path>
 static STEP_INLINE void packRow(const int* __restrict row, unsigned char* __restrict packed, int n)
 {
+    typedef typename WordsOf<path>::type Words;
     for (int first = 0; first < n; first = nextBlock<Words>(first, n)) {
-        storeVector(packed + first, packBlock<Words>(row + first));
+        storeVector(packed + first, packBlock<path>(row + first));
     }
 }
 
@@ -252,16 +353,17 @@ struct StepRow {
 
 // The column sums of the block of a row pass that starts at cell first, the
 // block of the row below packed on the way when packBelow says so.
-template <typename Words, bool packBelow>
+template <StepPath path, bool packBelow>
 static STEP_INLINE void columnBlock(const StepRow& row, int first)
 {
+    typedef typename WordsOf<path>::type Words;
     typedef typename BytesOf<Words>::type Bytes;
     // The same cells of the row after next, two cache lines of them.
     __builtin_prefetch(row.ahead + first);
     __builtin_prefetch(row.ahead + first + 16);
     Bytes down;
     if constexpr (packBelow) {
-        down = (Bytes)packBlock<Words>(row.below + first);
+        down = (Bytes)packBlock<path>(row.below + first);
         storeVector(row.down + first, down);
     } else {
         down = loadVector<Bytes>(row.down + first);
@@ -278,23 +380,25 @@ static STEP_INLINE void columnBlock(const StepRow& row, int first)
 // of those single bytes its store is long done (a load that spans a store
 // still under way waits for it). The column sums go through memory because
 // three loads cost less than the shuffles that would shift them in registers.
-template <typename Words, bool packBelow> static STEP_INLINE void stepRow(const StepRow& row, int n)
+template <StepPath path, bool packBelow> static STEP_INLINE void stepRow(const StepRow& row, int n)
 {
+    typedef typename WordsOf<path>::type Words;
     typedef typename BytesOf<Words>::type Bytes;
     constexpr int cells = blockCells<Words>;
-    columnBlock<Words, packBelow>(row, n - cells);
-    columnBlock<Words, packBelow>(row, 0);
+    columnBlock<path, packBelow>(row, n - cells);
+    columnBlock<path, packBelow>(row, 0);
     row.columns[-1] = row.columns[n - 1];
     row.columns[n] = row.columns[0];
     for (int first = nextBlock<Words>(0, n); first < n - cells;
          first = nextBlock<Words>(first, n)) {
-        columnBlock<Words, packBelow>(row, first);
+        columnBlock<path, packBelow>(row, first);
     }
     for (int first = 0; first < n; first = nextBlock<Words>(first, n)) {
         const unsigned char* at = row.columns + first;
         const Bytes sums =
             loadVector<Bytes>(at - 1) + loadVector<Bytes>(at) + loadVector<Bytes>(at + 1);
-        widenStates(nextStates(loadVector<Words>(row.mid + first), (Words)sums), row.out + first);
+        widenStates<path>(nextStates(loadVector<Words>(row.mid + first), (Words)sums),
+                          row.out + first);
     }
 }
 
@@ -314,14 +418,14 @@ enum StepSlot {
 // One generation of the grid of side n, at least one block. The pass over
 // row r reads rows r-1 and r packed and packs row r+1 into the ring slot of
 // row r-2, needed no more.
-template <typename Words>
+template <StepPath path>
 static STEP_INLINE void stepGrid(int** grid, int n, unsigned char* scratch, size_t rowBytes)
 {
     auto slot = [&](int which) { return scratch + which * rowBytes + stepRowLead; };
     auto packedRow = [&](int r) { return slot(packedRing + r % 3); };
-    packRow<Words>(grid[n - 1], slot(packedLast), n);
-    packRow<Words>(grid[0], slot(packedFirst), n);
-    packRow<Words>(grid[0], packedRow(0), n);
+    packRow<path>(grid[n - 1], slot(packedLast), n);
+    packRow<path>(grid[0], slot(packedFirst), n);
+    packRow<path>(grid[0], packedRow(0), n);
     for (int r = 0; r < n; r++) {
         StepRow row{};
         row.up = r == 0 ? slot(packedLast) : packedRow(r - 1);
@@ -332,10 +436,10 @@ static STEP_INLINE void stepGrid(int** grid, int n, unsigned char* scratch, size
         if (r + 1 < n) {
             row.below = grid[r + 1];
             row.down = packedRow(r + 1);
-            stepRow<Words, true>(row, n);
+            stepRow<path, true>(row, n);
         } else {
             row.down = slot(packedFirst);
-            stepRow<Words, false>(row, n);
+            stepRow<path, false>(row, n);
         }
     }
 }
@@ -358,7 +462,7 @@ static STEP_INLINE void liveCellsInOrder(const int* __restrict row, unsigned cha
     }
 }
 
-// ---- The two builds and the scratch they share
+// ---- The three builds and the scratch they share
 
 // The packed rows and column sums of the step (stepSlotCount rows of
 // stepRowBytes), kept from one step to the next.
@@ -387,20 +491,33 @@ static unsigned char* alignedScratch()
     return stepScratch.data() + (64 - at % 64) % 64;
 }
 
-static void stepGridBaseline(int** grid, int n)
+static void stepGridPortable(int** grid, int n)
 {
-    stepGrid<Words16>(grid, n, alignedScratch(), stepScratchRowBytes);
+    stepGrid<STEP_PORTABLE>(grid, n, alignedScratch(), stepScratchRowBytes);
 }
 
-static void liveCellsBaseline(const int* row, unsigned char* live, int n)
+static void liveCellsPortable(const int* row, unsigned char* live, int n)
 {
     liveCellsInOrder(row, live, n);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if STEP_X86
+// SSE2 is every x86-64's, and a choice at run time on i386, whose baseline
+// lacks it.
+__attribute__((target("sse2"))) static void stepGridBaseline(int** grid, int n)
+{
+    stepGrid<STEP_BASELINE>(grid, n, alignedScratch(), stepScratchRowBytes);
+}
+
+__attribute__((target("sse2"))) static void liveCellsBaseline(const int* row, unsigned char* live,
+                                                              int n)
+{
+    liveCellsInOrder(row, live, n);
+}
+
 __attribute__((target("avx2"))) static void stepGridAvx2(int** grid, int n)
 {
-    stepGrid<Words32>(grid, n, alignedScratch(), stepScratchRowBytes);
+    stepGrid<STEP_AVX2>(grid, n, alignedScratch(), stepScratchRowBytes);
 }
 
 __attribute__((target("avx2"))) static void liveCellsAvx2(const int* row, unsigned char* live,
@@ -409,44 +526,70 @@ __attribute__((target("avx2"))) static void liveCellsAvx2(const int* row, unsign
     liveCellsInOrder(row, live, n);
 }
 
-bool stepAvx2Available()
+bool stepPathAvailable(StepPath path)
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    switch (path) {
+    case STEP_AVX2:
+        return __builtin_cpu_supports("avx2") != 0;
+    case STEP_BASELINE:
+        return __builtin_cpu_supports("sse2") != 0;
+    default:
+        return true;
+    }
 }
-#else
-// Never chosen (stepAvx2Available is false); here so that the choice below
-// reads alike everywhere.
-static void stepGridAvx2(int** grid, int n)
-{
-    stepGridBaseline(grid, n);
-}
-
-static void liveCellsAvx2(const int* row, unsigned char* live, int n)
-{
-    liveCellsBaseline(row, live, n);
-}
-
-bool stepAvx2Available()
-{
-    return false;
-}
-#endif
 
 void stepGridOn(StepPath path, int** grid, int n)
 {
-    if (path == STEP_AVX2) {
+    switch (path) {
+    case STEP_AVX2:
         stepGridAvx2(grid, n);
-    } else {
+        break;
+    case STEP_BASELINE:
         stepGridBaseline(grid, n);
+        break;
+    default:
+        stepGridPortable(grid, n);
+        break;
     }
 }
 
 void liveCellsOn(StepPath path, const int* row, unsigned char* live, int n)
 {
-    if (path == STEP_AVX2) {
+    switch (path) {
+    case STEP_AVX2:
         liveCellsAvx2(row, live, n);
-    } else {
+        break;
+    case STEP_BASELINE:
         liveCellsBaseline(row, live, n);
+        break;
+    default:
+        liveCellsPortable(row, live, n);
+        break;
     }
+}
+#else
+// Only the portable path is built for other processors.
+bool stepPathAvailable(StepPath path)
+{
+    return path == STEP_PORTABLE;
+}
+
+void stepGridOn(StepPath /*path*/, int** grid, int n)
+{
+    stepGridPortable(grid, n);
+}
+
+void liveCellsOn(StepPath /*path*/, const int* row, unsigned char* live, int n)
+{
+    liveCellsPortable(row, live, n);
+}
+#endif
+
+StepPath fastestStepPath()
+{
+    if (stepPathAvailable(STEP_AVX2)) {
+        return STEP_AVX2;
+    }
+    return stepPathAvailable(STEP_BASELINE) ? STEP_BASELINE : STEP_PORTABLE;
 }
