@@ -63,7 +63,6 @@ typedef short SignedHalves16 __attribute__((vector_size(16)));
 typedef char SignedBytes16 __attribute__((vector_size(16)));
 typedef short SignedHalves8 __attribute__((vector_size(8)));
 typedef char SignedBytes8 __attribute__((vector_size(8)));
-typedef unsigned char Bytes4 __attribute__((vector_size(4)));
 typedef int SignedWords32 __attribute__((vector_size(32)));
 typedef short SignedHalves32 __attribute__((vector_size(32)));
 typedef char SignedBytes32 __attribute__((vector_size(32)));
@@ -161,48 +160,24 @@ static STEP_INLINE Words32 zeroExtendLowBytes(const SignedBytes16& bytes)
 }
 
 // Widens a block of next states (bytes 1 or 0) to the grid's ints from
-// out[0], on x86. With AVX2 each quarter is one zero extension of eight bytes,
-// brought to the bottom of a half first where they are not; SSE2 interleaves
-// with zeros twice, which puts each byte at the low end of its int only on a
-// little-endian machine, as x86 is.
-template <typename Words> static STEP_INLINE void widenStatesX86(const Words& states, int* out)
+// out[0] with AVX2: each quarter is one zero extension of eight bytes,
+// brought to the bottom of a half first where they are not.
+static STEP_INLINE void widenStatesAvx2(const Words32& states, int* out)
 {
-    constexpr std::ptrdiff_t lanes = lanesOf<Words>;
-    if constexpr (sizeof(Words) == 32) {
-        const SignedBytes32 bytes = (SignedBytes32)states;
-        const SignedBytes16 quarters[4] = {
-            __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                    15),
-            __builtin_shufflevector(bytes, bytes, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11, 12,
-                                    13, 14, 15),
-            __builtin_shufflevector(bytes, bytes, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                                    28, 29, 30, 31),
-            __builtin_shufflevector(bytes, bytes, 24, 25, 26, 27, 28, 29, 30, 31, 24, 25, 26, 27,
-                                    28, 29, 30, 31),
-        };
+    constexpr std::ptrdiff_t lanes = lanesOf<Words32>;
+    const SignedBytes32 bytes = (SignedBytes32)states;
+    const SignedBytes16 quarters[4] = {
+        __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+        __builtin_shufflevector(bytes, bytes, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11, 12, 13,
+                                14, 15),
+        __builtin_shufflevector(bytes, bytes, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                29, 30, 31),
+        __builtin_shufflevector(bytes, bytes, 24, 25, 26, 27, 28, 29, 30, 31, 24, 25, 26, 27, 28,
+                                29, 30, 31),
+    };
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; k++) {
-            storeVector(out + k * lanes, zeroExtendLowBytes(quarters[k]));
-        }
-    } else {
-        typedef unsigned short Halves __attribute__((vector_size(16)));
-        const Bytes16 bytes = (Bytes16)states;
-        const Bytes16 zero = {};
-        const Halves low = (Halves)__builtin_shufflevector(bytes, zero, 0, 16, 1, 17, 2, 18, 3, 19,
-                                                           4, 20, 5, 21, 6, 22, 7, 23);
-        const Halves high = (Halves)__builtin_shufflevector(bytes, zero, 8, 24, 9, 25, 10, 26, 11,
-                                                            27, 12, 28, 13, 29, 14, 30, 15, 31);
-        const Halves none = {};
-        const Words quarters[4] = {
-            (Words)__builtin_shufflevector(low, none, 0, 8, 1, 9, 2, 10, 3, 11),
-            (Words)__builtin_shufflevector(low, none, 4, 12, 5, 13, 6, 14, 7, 15),
-            (Words)__builtin_shufflevector(high, none, 0, 8, 1, 9, 2, 10, 3, 11),
-            (Words)__builtin_shufflevector(high, none, 4, 12, 5, 13, 6, 14, 7, 15),
-        };
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; k++) {
-            storeVector(out + k * lanes, quarters[k]);
-        }
+    for (int k = 0; k < 4; k++) {
+        storeVector(out + k * lanes, zeroExtendLowBytes(quarters[k]));
     }
 }
 
@@ -234,22 +209,49 @@ static STEP_INLINE Words16 packBlockPortable(const int* cells)
     return (Words16)bytes;
 }
 
+// Lane i of a vector of n lanes and lane i of a vector of zeros after it, in
+// the order that makes them one lane of twice the width holding lane i's
+// value: the low half comes first in memory on a little-endian machine, last
+// on a big-endian one. Interleaving lanes of the same index, as the machines'
+// own interleaving instructions do, keeps them one instruction each.
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define STEP_WIDENED(i, n) (n) + (i), i
+#else
+#define STEP_WIDENED(i, n) i, (n) + (i)
+#endif
+
 // Widens a block of next states (bytes 1 or 0) to the grid's ints from
-// out[0], in vector extensions alone: each quarter's four bytes converted
-// lane by lane, right on either byte order.
-static STEP_INLINE void widenStatesPortable(const Words16& states, int* out)
+// out[0] on the 16-byte paths: the bytes interleaved with zeros into
+// halfwords, and those into words, in the machine's byte order. SSE2 does
+// each interleaving in one instruction, and so do NEON and s390x's vectors.
+static STEP_INLINE void widenStates16(const Words16& states, int* out)
 {
+    typedef unsigned short Halves __attribute__((vector_size(16)));
     constexpr std::ptrdiff_t lanes = lanesOf<Words16>;
     const Bytes16 bytes = (Bytes16)states;
-    const Bytes4 quarters[4] = {
-        __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3),
-        __builtin_shufflevector(bytes, bytes, 4, 5, 6, 7),
-        __builtin_shufflevector(bytes, bytes, 8, 9, 10, 11),
-        __builtin_shufflevector(bytes, bytes, 12, 13, 14, 15),
+    const Bytes16 zero = {};
+    const Halves low = (Halves)__builtin_shufflevector(
+        bytes, zero, STEP_WIDENED(0, 16), STEP_WIDENED(1, 16), STEP_WIDENED(2, 16),
+        STEP_WIDENED(3, 16), STEP_WIDENED(4, 16), STEP_WIDENED(5, 16), STEP_WIDENED(6, 16),
+        STEP_WIDENED(7, 16));
+    const Halves high = (Halves)__builtin_shufflevector(
+        bytes, zero, STEP_WIDENED(8, 16), STEP_WIDENED(9, 16), STEP_WIDENED(10, 16),
+        STEP_WIDENED(11, 16), STEP_WIDENED(12, 16), STEP_WIDENED(13, 16), STEP_WIDENED(14, 16),
+        STEP_WIDENED(15, 16));
+    const Halves none = {};
+    const Words16 quarters[4] = {
+        (Words16)__builtin_shufflevector(low, none, STEP_WIDENED(0, 8), STEP_WIDENED(1, 8),
+                                         STEP_WIDENED(2, 8), STEP_WIDENED(3, 8)),
+        (Words16)__builtin_shufflevector(low, none, STEP_WIDENED(4, 8), STEP_WIDENED(5, 8),
+                                         STEP_WIDENED(6, 8), STEP_WIDENED(7, 8)),
+        (Words16)__builtin_shufflevector(high, none, STEP_WIDENED(0, 8), STEP_WIDENED(1, 8),
+                                         STEP_WIDENED(2, 8), STEP_WIDENED(3, 8)),
+        (Words16)__builtin_shufflevector(high, none, STEP_WIDENED(4, 8), STEP_WIDENED(5, 8),
+                                         STEP_WIDENED(6, 8), STEP_WIDENED(7, 8)),
     };
 #pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
-        storeVector(out + k * lanes, __builtin_convertvector(quarters[k], Words16));
+        storeVector(out + k * lanes, quarters[k]);
     }
 }
 
@@ -273,14 +275,14 @@ template <StepPath path>
 static STEP_INLINE void widenStates(const typename WordsOf<path>::type& states, int* out)
 {
 #if STEP_X86
-    if constexpr (path == STEP_PORTABLE) {
-        widenStatesPortable(states, out);
+    if constexpr (path == STEP_AVX2) {
+        widenStatesAvx2(states, out);
     } else {
-        widenStatesX86(states, out);
+        widenStates16(states, out);
     }
 #else
     static_assert(path == STEP_PORTABLE, "only the portable path is built here");
-    widenStatesPortable(states, out);
+    widenStates16(states, out);
 #endif
 }
 
