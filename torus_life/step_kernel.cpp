@@ -2,9 +2,9 @@
 // over GCC vector types and built below for three paths: the portable one
 // (16-byte vectors in GCC's vector extensions alone, which GCC lowers to what
 // the machine has, on any processor and either byte order), SSE2 (the same
-// loops with x86's saturating narrowing and byte interleaving) and AVX2
-// (32-byte vectors). The rule tables are constants here (rule_tables.h), so
-// they fold into a few compares.
+// loops with x86's saturating narrowing) and AVX2 (32-byte vectors). The
+// rule tables are constants here (rule_tables.h), so they fold into a few
+// compares.
 //
 // The step works on packed rows: one byte per cell, in the cells' order,
 // 0xFF for a cell that holds exactly 1 and 0 for any other value. A row is
