@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks the build on Debian's other release architectures: in a throwaway Debian 12 chroot
 # (debootstrap, minbase) holding the cross compilers, the foreign libraries and qemu's
-# user-mode emulators, cross-builds every program and test for arm64, armhf, i386 and s390x
-# with warnings as errors, runs the unit and SDL tests under qemu (i386 natively), and converts
-# a few of Golly's patterns with each life_convert, compared byte for byte (output, messages,
-# exit status) with this machine's x86-64 build. Needs root and the network (deb.debian.org);
+# user-mode emulators, cross-builds every program, test and benchmark for arm64, armhf, i386
+# and s390x with warnings as errors, runs the unit and SDL tests under qemu (i386 natively),
+# and converts a few of Golly's patterns with each life_convert, compared byte for byte
+# (output, messages, exit status) with this machine's x86-64 build. Needs root and the network (deb.debian.org);
 # takes a few minutes per architecture. On the host it installs debootstrap alone, if missing.
 #
 #     sudo bash scripts/check_arches.sh            # ARCHES="arm64 s390x" for some of them
@@ -110,7 +110,9 @@ packages=(cmake make python3-minimal qemu-user-static)
 for arch in $arches; do
     in_chroot dpkg --add-architecture "$arch"
     packages+=("crossbuild-essential-$arch")
-    for p in libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libgtest-dev zlib1g-dev; do
+    # The benchmarks' libraries too (Google Benchmark, XTest), so that they are built as well.
+    for p in libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libgtest-dev zlib1g-dev \
+        libbenchmark-dev libxtst-dev; do
         packages+=("$p:$arch")
     done
 done
