@@ -36,7 +36,7 @@ static std::string randomPart()
                              static_cast<unsigned long>(std::clock());
         for (unsigned char& b : bytes) {
             seed = seed * 6364136223846793005u + 1442695040888963407u;
-            b = static_cast<unsigned char>(seed >> 33);
+            b = static_cast<unsigned char>(seed >> (sizeof seed * CHAR_BIT - 8));
         }
     }
     std::string part;

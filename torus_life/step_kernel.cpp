@@ -1,14 +1,18 @@
 // step_kernel: the generation step's inner loops, written once as templates
-// over GCC vector types and built below for every x86-64 processor (16-byte
-// vectors) and for AVX2 (32-byte ones). The rule tables are constants here
-// (rule_tables.h), so they fold into a few compares.
+// over GCC vector types and built below for three paths: the portable one
+// (16-byte vectors in GCC's vector extensions alone, which GCC lowers to what
+// the machine has, on any processor and either byte order), SSE2 (the same
+// loops with x86's saturating narrowing) and AVX2 (32-byte vectors). The
+// rule tables are constants here (rule_tables.h), so they fold into a few
+// compares.
 //
 // The step works on packed rows: one byte per cell, in the cells' order,
 // 0xFF for a cell that holds exactly 1 and 0 for any other value. A row is
 // packed block by block, a block being the cells of four vectors of ints (16
-// cells with 16-byte vectors, 32 with 32-byte ones): the ints are narrowed to
-// bytes with signed saturation, which leaves 1 exactly where the int was 1,
-// and one byte compare gives the block. A row of n cells (n at least one
+// cells with 16-byte vectors, 32 with 32-byte ones): on x86 the ints are
+// narrowed to bytes with signed saturation, which leaves 1 exactly where the
+// int was 1, and one byte compare gives the block; the portable path compares
+// the whole ints with 1 first and narrows the masks. A row of n cells (n at least one
 // block) is its whole blocks, then, when n is not a multiple of the block,
 // one more block holding its last cells (it overlaps the one before it: those
 // cells are computed twice, alike). Every old value the step needs is kept
@@ -28,9 +32,14 @@
 
 #include "rule_tables.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define STEP_X86 1
 // Declares the processor's vector built-ins (the narrowing and widening
 // below); each is only reached from a kernel built for a processor that has it.
 #include <immintrin.h>
+#else
+#define STEP_X86 0
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -48,10 +57,12 @@ typedef unsigned Words16 __attribute__((vector_size(16)));
 typedef unsigned char Bytes16 __attribute__((vector_size(16)));
 typedef unsigned Words32 __attribute__((vector_size(32)));
 typedef unsigned char Bytes32 __attribute__((vector_size(32)));
-// The types the processor's narrowing built-ins take and give.
+// The types the narrowing takes and gives.
 typedef int SignedWords16 __attribute__((vector_size(16)));
 typedef short SignedHalves16 __attribute__((vector_size(16)));
 typedef char SignedBytes16 __attribute__((vector_size(16)));
+typedef short SignedHalves8 __attribute__((vector_size(8)));
+typedef char SignedBytes8 __attribute__((vector_size(8)));
 typedef int SignedWords32 __attribute__((vector_size(32)));
 typedef short SignedHalves32 __attribute__((vector_size(32)));
 typedef char SignedBytes32 __attribute__((vector_size(32)));
@@ -65,10 +76,18 @@ template <> struct BytesOf<Words32> {
     typedef Bytes32 type;
 };
 
+// The word vector each path works in: 32 bytes for AVX2, 16 for the others.
+template <StepPath path> struct WordsOf {
+    typedef Words16 type;
+};
+template <> struct WordsOf<STEP_AVX2> {
+    typedef Words32 type;
+};
+
 // Word lanes in a vector, and cells (bytes) in a block.
 template <typename Words> constexpr int lanesOf = sizeof(Words) / sizeof(unsigned);
 template <typename Words> constexpr int blockCells = sizeof(Words);
-static_assert(blockCells<Words16> == baselineStepSide, "the baseline path steps whole blocks");
+static_assert(blockCells<Words16> == baselineStepSide, "the 16-byte paths step whole blocks");
 static_assert(blockCells<Words32> == avx2StepSide, "the AVX2 path steps whole blocks");
 
 // Room kept before a packed row's first block, so that the blocks start on
@@ -96,13 +115,14 @@ template <typename V> static STEP_INLINE void storeVector(void* to, const V& v)
     std::memcpy(to, &v, sizeof v);
 }
 
-// The block of the grid cells from cells[0], packed. Narrowing with signed
+#if STEP_X86
+// The block of the grid cells from cells[0], packed, on x86. Narrowing with signed
 // saturation keeps 1 as 1 and takes every other int to something else (0,
 // the ends of the narrower range, or the int itself when it fits), so one
 // compare of bytes tells the live cells. The 32-byte narrowing works within
 // each half of the vector: its words come out in the order 0, 2, 4, 6, 1, 3,
 // 5, 7 of the cells' quarters, which one word permutation puts right.
-template <typename Words> static STEP_INLINE Words packBlock(const int* cells)
+template <typename Words> static STEP_INLINE Words packBlockX86(const int* cells)
 {
     typedef typename BytesOf<Words>::type Bytes;
     constexpr std::ptrdiff_t lanes = lanesOf<Words>;
@@ -123,6 +143,147 @@ template <typename Words> static STEP_INLINE Words packBlock(const int* cells)
                                                                loadVector<Ints>(cells + 3 * lanes));
         return (Words)((Bytes)__builtin_ia32_packsswb128(low, high) == 1);
     }
+}
+
+// The low eight bytes of bytes, zero-extended to eight words. GCC does not
+// make one instruction of every way of writing it, so it gets the processor's
+// own; clang, which reads this file for the checks, gets the plain spelling.
+static STEP_INLINE Words32 zeroExtendLowBytes(const SignedBytes16& bytes)
+{
+#ifdef __clang__
+    const Bytes16 low = (Bytes16)bytes;
+    return __builtin_convertvector(__builtin_shufflevector(low, low, 0, 1, 2, 3, 4, 5, 6, 7),
+                                   Words32);
+#else
+    return (Words32)__builtin_ia32_pmovzxbd256(bytes);
+#endif
+}
+
+// Widens a block of next states (bytes 1 or 0) to the grid's ints from
+// out[0] with AVX2: each quarter is one zero extension of eight bytes,
+// brought to the bottom of a half first where they are not.
+static STEP_INLINE void widenStatesAvx2(const Words32& states, int* out)
+{
+    constexpr std::ptrdiff_t lanes = lanesOf<Words32>;
+    const SignedBytes32 bytes = (SignedBytes32)states;
+    const SignedBytes16 quarters[4] = {
+        __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+        __builtin_shufflevector(bytes, bytes, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11, 12, 13,
+                                14, 15),
+        __builtin_shufflevector(bytes, bytes, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                29, 30, 31),
+        __builtin_shufflevector(bytes, bytes, 24, 25, 26, 27, 28, 29, 30, 31, 24, 25, 26, 27, 28,
+                                29, 30, 31),
+    };
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; k++) {
+        storeVector(out + k * lanes, zeroExtendLowBytes(quarters[k]));
+    }
+}
+
+#endif
+
+// The block of the grid cells from cells[0], packed, in vector extensions
+// alone. Each int is compared with 1 whole, so 257 or 65537 counts as dead,
+// and the masks (-1 or 0) survive any narrowing; lanes are narrowed by their
+// values, not by their bytes, so the byte order does not matter.
+static STEP_INLINE SignedHalves16 narrowWords(const SignedWords16& first,
+                                              const SignedWords16& second)
+{
+    return __builtin_shufflevector(__builtin_convertvector(first, SignedHalves8),
+                                   __builtin_convertvector(second, SignedHalves8), 0, 1, 2, 3, 4, 5,
+                                   6, 7);
+}
+
+static STEP_INLINE Words16 packBlockPortable(const int* cells)
+{
+    typedef SignedWords16 Ints;
+    constexpr std::ptrdiff_t lanes = lanesOf<Words16>;
+    const SignedHalves16 low =
+        narrowWords(loadVector<Ints>(cells) == 1, loadVector<Ints>(cells + lanes) == 1);
+    const SignedHalves16 high = narrowWords(loadVector<Ints>(cells + 2 * lanes) == 1,
+                                            loadVector<Ints>(cells + 3 * lanes) == 1);
+    const SignedBytes16 bytes = __builtin_shufflevector(
+        __builtin_convertvector(low, SignedBytes8), __builtin_convertvector(high, SignedBytes8), 0,
+        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return (Words16)bytes;
+}
+
+// Lane i of a vector of n lanes and lane i of a vector of zeros after it, in
+// the order that makes them one lane of twice the width holding lane i's
+// value: the low half comes first in memory on a little-endian machine, last
+// on a big-endian one. Interleaving lanes of the same index, as the machines'
+// own interleaving instructions do, keeps them one instruction each.
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define STEP_WIDENED(i, n) (n) + (i), i
+#else
+#define STEP_WIDENED(i, n) i, (n) + (i)
+#endif
+
+// Widens a block of next states (bytes 1 or 0) to the grid's ints from
+// out[0] on the 16-byte paths: the bytes interleaved with zeros into
+// halfwords, and those into words, in the machine's byte order. SSE2 does
+// each interleaving in one instruction, and so do NEON and s390x's vectors.
+static STEP_INLINE void widenStates16(const Words16& states, int* out)
+{
+    typedef unsigned short Halves __attribute__((vector_size(16)));
+    constexpr std::ptrdiff_t lanes = lanesOf<Words16>;
+    const Bytes16 bytes = (Bytes16)states;
+    const Bytes16 zero = {};
+    const Halves low = (Halves)__builtin_shufflevector(
+        bytes, zero, STEP_WIDENED(0, 16), STEP_WIDENED(1, 16), STEP_WIDENED(2, 16),
+        STEP_WIDENED(3, 16), STEP_WIDENED(4, 16), STEP_WIDENED(5, 16), STEP_WIDENED(6, 16),
+        STEP_WIDENED(7, 16));
+    const Halves high = (Halves)__builtin_shufflevector(
+        bytes, zero, STEP_WIDENED(8, 16), STEP_WIDENED(9, 16), STEP_WIDENED(10, 16),
+        STEP_WIDENED(11, 16), STEP_WIDENED(12, 16), STEP_WIDENED(13, 16), STEP_WIDENED(14, 16),
+        STEP_WIDENED(15, 16));
+    const Halves none = {};
+    const Words16 quarters[4] = {
+        (Words16)__builtin_shufflevector(low, none, STEP_WIDENED(0, 8), STEP_WIDENED(1, 8),
+                                         STEP_WIDENED(2, 8), STEP_WIDENED(3, 8)),
+        (Words16)__builtin_shufflevector(low, none, STEP_WIDENED(4, 8), STEP_WIDENED(5, 8),
+                                         STEP_WIDENED(6, 8), STEP_WIDENED(7, 8)),
+        (Words16)__builtin_shufflevector(high, none, STEP_WIDENED(0, 8), STEP_WIDENED(1, 8),
+                                         STEP_WIDENED(2, 8), STEP_WIDENED(3, 8)),
+        (Words16)__builtin_shufflevector(high, none, STEP_WIDENED(4, 8), STEP_WIDENED(5, 8),
+                                         STEP_WIDENED(6, 8), STEP_WIDENED(7, 8)),
+    };
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; k++) {
+        storeVector(out + k * lanes, quarters[k]);
+    }
+}
+
+// The block of grid cells from cells[0], packed, and a block of next states
+// widened into out, on the given path; the x86 forms exist only on x86.
+template <StepPath path> static STEP_INLINE typename WordsOf<path>::type packBlock(const int* cells)
+{
+#if STEP_X86
+    if constexpr (path == STEP_PORTABLE) {
+        return packBlockPortable(cells);
+    } else {
+        return packBlockX86<typename WordsOf<path>::type>(cells);
+    }
+#else
+    static_assert(path == STEP_PORTABLE, "only the portable path is built here");
+    return packBlockPortable(cells);
+#endif
+}
+
+template <StepPath path>
+static STEP_INLINE void widenStates(const typename WordsOf<path>::type& states, int* out)
+{
+#if STEP_X86
+    if constexpr (path == STEP_AVX2) {
+        widenStatesAvx2(states, out);
+    } else {
+        widenStates16(states, out);
+    }
+#else
+    static_assert(path == STEP_PORTABLE, "only the portable path is built here");
+    widenStates16(states, out);
+#endif
 }
 
 // The next states of a block of cells (bytes 0xFF or 0, self) as bytes 1 or
@@ -151,65 +312,6 @@ template <typename Words> static STEP_INLINE Words nextStates(const Words& self,
     return (Words)(next & 1);
 }
 
-// The low eight bytes of bytes, zero-extended to eight words. GCC does not
-// make one instruction of every way of writing it, so it gets the processor's
-// own; clang, which reads this file for the checks, gets the plain spelling.
-static STEP_INLINE Words32 zeroExtendLowBytes(const SignedBytes16& bytes)
-{
-#ifdef __clang__
-    const Bytes16 low = (Bytes16)bytes;
-    return __builtin_convertvector(__builtin_shufflevector(low, low, 0, 1, 2, 3, 4, 5, 6, 7),
-                                   Words32);
-#else
-    return (Words32)__builtin_ia32_pmovzxbd256(bytes);
-#endif
-}
-
-// Widens a block of next states (bytes 1 or 0) to the grid's ints from
-// out[0]. With AVX2 each quarter is one zero extension of eight bytes,
-// brought to the bottom of a half first where they are not; the 16-byte
-// build interleaves with zeros twice.
-template <typename Words> static STEP_INLINE void widenStates(const Words& states, int* out)
-{
-    constexpr std::ptrdiff_t lanes = lanesOf<Words>;
-    if constexpr (sizeof(Words) == 32) {
-        const SignedBytes32 bytes = (SignedBytes32)states;
-        const SignedBytes16 quarters[4] = {
-            __builtin_shufflevector(bytes, bytes, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                    15),
-            __builtin_shufflevector(bytes, bytes, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11, 12,
-                                    13, 14, 15),
-            __builtin_shufflevector(bytes, bytes, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                                    28, 29, 30, 31),
-            __builtin_shufflevector(bytes, bytes, 24, 25, 26, 27, 28, 29, 30, 31, 24, 25, 26, 27,
-                                    28, 29, 30, 31),
-        };
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; k++) {
-            storeVector(out + k * lanes, zeroExtendLowBytes(quarters[k]));
-        }
-    } else {
-        typedef unsigned short Halves __attribute__((vector_size(16)));
-        const Bytes16 bytes = (Bytes16)states;
-        const Bytes16 zero = {};
-        const Halves low = (Halves)__builtin_shufflevector(bytes, zero, 0, 16, 1, 17, 2, 18, 3, 19,
-                                                           4, 20, 5, 21, 6, 22, 7, 23);
-        const Halves high = (Halves)__builtin_shufflevector(bytes, zero, 8, 24, 9, 25, 10, 26, 11,
-                                                            27, 12, 28, 13, 29, 14, 30, 15, 31);
-        const Halves none = {};
-        const Words quarters[4] = {
-            (Words)__builtin_shufflevector(low, none, 0, 8, 1, 9, 2, 10, 3, 11),
-            (Words)__builtin_shufflevector(low, none, 4, 12, 5, 13, 6, 14, 7, 15),
-            (Words)__builtin_shufflevector(high, none, 0, 8, 1, 9, 2, 10, 3, 11),
-            (Words)__builtin_shufflevector(high, none, 4, 12, 5, 13, 6, 14, 7, 15),
-        };
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; k++) {
-            storeVector(out + k * lanes, quarters[k]);
-        }
-    }
-}
-
 // The first cell of the block after the one that starts at `first`, in a
 // row of side n: the next whole block, then the one that ends the row,
 // overlapping the one before it, then n, past the last. Loops over a row's
@@ -225,11 +327,12 @@ template <typename Words> static STEP_INLINE int nextBlock(int first, int n)
 }
 
 // Packs grid row `row` into packed.
-template <typename Words>
+template <StepPath path>
 static STEP_INLINE void packRow(const int* __restrict row, unsigned char* __restrict packed, int n)
 {
+    typedef typename WordsOf<path>::type Words;
     for (int first = 0; first < n; first = nextBlock<Words>(first, n)) {
-        storeVector(packed + first, packBlock<Words>(row + first));
+        storeVector(packed + first, packBlock<path>(row + first));
     }
 }
 
@@ -252,16 +355,17 @@ struct StepRow {
 
 // The column sums of the block of a row pass that starts at cell first, the
 // block of the row below packed on the way when packBelow says so.
-template <typename Words, bool packBelow>
+template <StepPath path, bool packBelow>
 static STEP_INLINE void columnBlock(const StepRow& row, int first)
 {
+    typedef typename WordsOf<path>::type Words;
     typedef typename BytesOf<Words>::type Bytes;
     // The same cells of the row after next, two cache lines of them.
     __builtin_prefetch(row.ahead + first);
     __builtin_prefetch(row.ahead + first + 16);
     Bytes down;
     if constexpr (packBelow) {
-        down = (Bytes)packBlock<Words>(row.below + first);
+        down = (Bytes)packBlock<path>(row.below + first);
         storeVector(row.down + first, down);
     } else {
         down = loadVector<Bytes>(row.down + first);
@@ -278,23 +382,25 @@ static STEP_INLINE void columnBlock(const StepRow& row, int first)
 // of those single bytes its store is long done (a load that spans a store
 // still under way waits for it). The column sums go through memory because
 // three loads cost less than the shuffles that would shift them in registers.
-template <typename Words, bool packBelow> static STEP_INLINE void stepRow(const StepRow& row, int n)
+template <StepPath path, bool packBelow> static STEP_INLINE void stepRow(const StepRow& row, int n)
 {
+    typedef typename WordsOf<path>::type Words;
     typedef typename BytesOf<Words>::type Bytes;
     constexpr int cells = blockCells<Words>;
-    columnBlock<Words, packBelow>(row, n - cells);
-    columnBlock<Words, packBelow>(row, 0);
+    columnBlock<path, packBelow>(row, n - cells);
+    columnBlock<path, packBelow>(row, 0);
     row.columns[-1] = row.columns[n - 1];
     row.columns[n] = row.columns[0];
     for (int first = nextBlock<Words>(0, n); first < n - cells;
          first = nextBlock<Words>(first, n)) {
-        columnBlock<Words, packBelow>(row, first);
+        columnBlock<path, packBelow>(row, first);
     }
     for (int first = 0; first < n; first = nextBlock<Words>(first, n)) {
         const unsigned char* at = row.columns + first;
         const Bytes sums =
             loadVector<Bytes>(at - 1) + loadVector<Bytes>(at) + loadVector<Bytes>(at + 1);
-        widenStates(nextStates(loadVector<Words>(row.mid + first), (Words)sums), row.out + first);
+        widenStates<path>(nextStates(loadVector<Words>(row.mid + first), (Words)sums),
+                          row.out + first);
     }
 }
 
@@ -314,14 +420,14 @@ enum StepSlot {
 // One generation of the grid of side n, at least one block. The pass over
 // row r reads rows r-1 and r packed and packs row r+1 into the ring slot of
 // row r-2, needed no more.
-template <typename Words>
+template <StepPath path>
 static STEP_INLINE void stepGrid(int** grid, int n, unsigned char* scratch, size_t rowBytes)
 {
     auto slot = [&](int which) { return scratch + which * rowBytes + stepRowLead; };
     auto packedRow = [&](int r) { return slot(packedRing + r % 3); };
-    packRow<Words>(grid[n - 1], slot(packedLast), n);
-    packRow<Words>(grid[0], slot(packedFirst), n);
-    packRow<Words>(grid[0], packedRow(0), n);
+    packRow<path>(grid[n - 1], slot(packedLast), n);
+    packRow<path>(grid[0], slot(packedFirst), n);
+    packRow<path>(grid[0], packedRow(0), n);
     for (int r = 0; r < n; r++) {
         StepRow row{};
         row.up = r == 0 ? slot(packedLast) : packedRow(r - 1);
@@ -332,10 +438,10 @@ static STEP_INLINE void stepGrid(int** grid, int n, unsigned char* scratch, size
         if (r + 1 < n) {
             row.below = grid[r + 1];
             row.down = packedRow(r + 1);
-            stepRow<Words, true>(row, n);
+            stepRow<path, true>(row, n);
         } else {
             row.down = slot(packedFirst);
-            stepRow<Words, false>(row, n);
+            stepRow<path, false>(row, n);
         }
     }
 }
@@ -358,7 +464,7 @@ static STEP_INLINE void liveCellsInOrder(const int* __restrict row, unsigned cha
     }
 }
 
-// ---- The two builds and the scratch they share
+// ---- The three builds and the scratch they share
 
 // The packed rows and column sums of the step (stepSlotCount rows of
 // stepRowBytes), kept from one step to the next.
@@ -387,20 +493,33 @@ static unsigned char* alignedScratch()
     return stepScratch.data() + (64 - at % 64) % 64;
 }
 
-static void stepGridBaseline(int** grid, int n)
+static void stepGridPortable(int** grid, int n)
 {
-    stepGrid<Words16>(grid, n, alignedScratch(), stepScratchRowBytes);
+    stepGrid<STEP_PORTABLE>(grid, n, alignedScratch(), stepScratchRowBytes);
 }
 
-static void liveCellsBaseline(const int* row, unsigned char* live, int n)
+static void liveCellsPortable(const int* row, unsigned char* live, int n)
 {
     liveCellsInOrder(row, live, n);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if STEP_X86
+// SSE2 is every x86-64's, and a choice at run time on i386, whose baseline
+// lacks it.
+__attribute__((target("sse2"))) static void stepGridBaseline(int** grid, int n)
+{
+    stepGrid<STEP_BASELINE>(grid, n, alignedScratch(), stepScratchRowBytes);
+}
+
+__attribute__((target("sse2"))) static void liveCellsBaseline(const int* row, unsigned char* live,
+                                                              int n)
+{
+    liveCellsInOrder(row, live, n);
+}
+
 __attribute__((target("avx2"))) static void stepGridAvx2(int** grid, int n)
 {
-    stepGrid<Words32>(grid, n, alignedScratch(), stepScratchRowBytes);
+    stepGrid<STEP_AVX2>(grid, n, alignedScratch(), stepScratchRowBytes);
 }
 
 __attribute__((target("avx2"))) static void liveCellsAvx2(const int* row, unsigned char* live,
@@ -409,44 +528,70 @@ __attribute__((target("avx2"))) static void liveCellsAvx2(const int* row, unsign
     liveCellsInOrder(row, live, n);
 }
 
-bool stepAvx2Available()
+bool stepPathAvailable(StepPath path)
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    switch (path) {
+    case STEP_AVX2:
+        return __builtin_cpu_supports("avx2") != 0;
+    case STEP_BASELINE:
+        return __builtin_cpu_supports("sse2") != 0;
+    default:
+        return true;
+    }
 }
-#else
-// Never chosen (stepAvx2Available is false); here so that the choice below
-// reads alike everywhere.
-static void stepGridAvx2(int** grid, int n)
-{
-    stepGridBaseline(grid, n);
-}
-
-static void liveCellsAvx2(const int* row, unsigned char* live, int n)
-{
-    liveCellsBaseline(row, live, n);
-}
-
-bool stepAvx2Available()
-{
-    return false;
-}
-#endif
 
 void stepGridOn(StepPath path, int** grid, int n)
 {
-    if (path == STEP_AVX2) {
+    switch (path) {
+    case STEP_AVX2:
         stepGridAvx2(grid, n);
-    } else {
+        break;
+    case STEP_BASELINE:
         stepGridBaseline(grid, n);
+        break;
+    default:
+        stepGridPortable(grid, n);
+        break;
     }
 }
 
 void liveCellsOn(StepPath path, const int* row, unsigned char* live, int n)
 {
-    if (path == STEP_AVX2) {
+    switch (path) {
+    case STEP_AVX2:
         liveCellsAvx2(row, live, n);
-    } else {
+        break;
+    case STEP_BASELINE:
         liveCellsBaseline(row, live, n);
+        break;
+    default:
+        liveCellsPortable(row, live, n);
+        break;
     }
+}
+#else
+// Only the portable path is built for other processors.
+bool stepPathAvailable(StepPath path)
+{
+    return path == STEP_PORTABLE;
+}
+
+void stepGridOn(StepPath /*path*/, int** grid, int n)
+{
+    stepGridPortable(grid, n);
+}
+
+void liveCellsOn(StepPath /*path*/, const int* row, unsigned char* live, int n)
+{
+    liveCellsPortable(row, live, n);
+}
+#endif
+
+StepPath fastestStepPath()
+{
+    if (stepPathAvailable(STEP_AVX2)) {
+        return STEP_AVX2;
+    }
+    return stepPathAvailable(STEP_BASELINE) ? STEP_BASELINE : STEP_PORTABLE;
 }

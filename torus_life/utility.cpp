@@ -47,12 +47,13 @@ static void stepCellByCell(int** grid, int n)
     }
 }
 
-bool stepUsesAvx2 = stepAvx2Available();
+StepPath stepLoopsPath = fastestStepPath();
 
-// The vector path for a board of side n, at least baselineStepSide.
+// The vector path for a board of side n, at least baselineStepSide. A
+// processor with AVX2 has SSE2 too.
 static StepPath stepPath(int n)
 {
-    return stepUsesAvx2 && n >= avx2StepSide ? STEP_AVX2 : STEP_BASELINE;
+    return stepLoopsPath == STEP_AVX2 && n < avx2StepSide ? STEP_BASELINE : stepLoopsPath;
 }
 
 void updateMap(int** grid)
@@ -78,5 +79,5 @@ void stepMap()
 
 void liveCellsOfRow(const int* row, unsigned char* live, int n)
 {
-    liveCellsOn(stepUsesAvx2 ? STEP_AVX2 : STEP_BASELINE, row, live, n);
+    liveCellsOn(stepLoopsPath, row, live, n);
 }

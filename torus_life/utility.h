@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rule_tables.h"
+#include "step_kernel.h"
 
 // Live neighbours (cells holding exactly 1) of map[row][col], wrapping at all
 // four edges. The eight offsets count one by one, so on sides 1 and 2 one
@@ -20,13 +21,12 @@ void updateMap(int** grid);
 // drawing never sees it part-way and never misses it.
 void stepMap();
 
-// True when updateMap runs its AVX2 loops (on sides of 32 and more; sides
-// from 16 take the baseline ones, smaller boards are stepped cell by cell);
-// starts as stepAvx2Available() (step_kernel.h): the two builds of the loops
-// give the same grid.
-// Tests set it to false to run the baseline loops, and must set it to true
-// only where stepAvx2Available(). Written before the event thread starts.
-extern bool stepUsesAvx2;
+// The vector path updateMap runs on sides from 16 (smaller boards are
+// stepped cell by cell; AVX2 takes sides from 32, SSE2 the ones below);
+// starts as fastestStepPath() (step_kernel.h): every path gives the same grid.
+// Tests set it to each path in turn, and only to one where
+// stepPathAvailable(). Written before the event thread starts.
+extern StepPath stepLoopsPath;
 
 // live[c] becomes 1 where row[c] holds exactly 1 and 0 elsewhere, for c from
 // 0 to n-1: a grid row as the board drawing copies it, built like the step.

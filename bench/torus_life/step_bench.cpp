@@ -7,7 +7,8 @@
 // and vs_floor, their ratio. Each timing of the step is followed by one of
 // the floor on the same grid, so both see the machine as it is at that
 // moment, however its speed moves. avx2:1 runs the step's AVX2 loops,
-// avx2:0 its baseline ones; both are held against the same floor.
+// avx2:0 its SSE2 ones (the portable ones on a processor without SSE2); both
+// are held against the same floor.
 #include "map.h"
 #include "step_kernel.h"
 #include "utility.h"
@@ -83,7 +84,7 @@ static void flipEveryCellAvx2(int** grid, int n)
 
 static void touchEveryCell(int** grid, int n)
 {
-    if (stepAvx2Available()) {
+    if (stepPathAvailable(STEP_AVX2)) {
         flipEveryCellAvx2(grid, n);
     } else {
         flipEveryCellBaseline(grid, n);
@@ -96,12 +97,16 @@ static void StepRandomSoup(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     const int n = static_cast<int>(state.range(0));
     const bool avx2 = state.range(1) != 0;
-    if (avx2 && !stepAvx2Available()) {
+    if (avx2 && !stepPathAvailable(STEP_AVX2)) {
         state.SkipWithError("this processor has no AVX2");
         return;
     }
-    const bool savedAvx2 = stepUsesAvx2;
-    stepUsesAvx2 = avx2;
+    const StepPath savedPath = stepLoopsPath;
+    if (avx2) {
+        stepLoopsPath = STEP_AVX2;
+    } else {
+        stepLoopsPath = stepPathAvailable(STEP_BASELINE) ? STEP_BASELINE : STEP_PORTABLE;
+    }
     fillSoup(n, 35);
     updateMap(map); // the scratch rows are made on the first step and kept
     touchEveryCell(map, n);
@@ -144,7 +149,7 @@ static void StepRandomSoup(benchmark::State& state)
     state.counters["per_cell"] = perCell;
     state.counters["floor"] = floor;
     state.counters["vs_floor"] = perCell / floor;
-    stepUsesAvx2 = savedAvx2;
+    stepLoopsPath = savedPath;
 }
 // Arguments: MAPSIZE, and 1 for the AVX2 loops or 0 for the baseline ones.
 BENCHMARK(StepRandomSoup)

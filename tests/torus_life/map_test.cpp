@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -593,6 +595,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+#ifndef LIFE_SANITIZED
+// Whether a limit on the address space holds in a process here, tried in a
+// child that maps more than the limit. Under qemu's user-mode emulation it
+// does not: qemu takes the limit without applying it, since its own memory
+// shares the address space.
+bool addressSpaceLimitHolds()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 512ul << 20;
+        setrlimit(RLIMIT_AS, &limit);
+        void* block =
+            mmap(nullptr, 1ul << 30, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        std::_Exit(block == MAP_FAILED ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+#endif
+
 // A grid too big for the memory at hand ends the process cleanly with a
 // message, instead of running on with rows that do not exist.
 TEST(MapAllocation, GridThatDoesNotFitEndsWithStatusOne)
@@ -600,6 +624,10 @@ TEST(MapAllocation, GridThatDoesNotFitEndsWithStatusOne)
 #ifdef LIFE_SANITIZED
     GTEST_SKIP() << "sanitizers reserve more address space than the limit allows";
 #else
+    if (!addressSpaceLimitHolds()) {
+        GTEST_SKIP() << "a limit on the address space does not hold here (qemu's user-mode "
+                        "emulation ignores it), so no grid is too big";
+    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

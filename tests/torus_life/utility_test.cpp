@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -375,29 +376,30 @@ TEST(RuleTables, AreBirthOnThreeSurvivalOnTwoAndThree)
     }
 }
 
-// ---- updateMap: both builds of the inner loops --------------------------------
+// ---- updateMap: every build of the inner loops --------------------------------
 
-// The baseline loops and, where the processor has it, the AVX2 ones, each
-// against the cell-by-cell reference. The sides cover 1 to 3, every side up
-// to 70 (the AVX2 loops take 32 cells at a time and treat the last, partial
-// block and rows shorter than a block apart) and a few large ones.
-class StepLoops : public TorusStep, public ::testing::WithParamInterface<bool> {
+// Each path of the inner loops, against the cell-by-cell reference: the
+// portable one everywhere, SSE2 and AVX2 where the processor has them. The
+// sides cover 1 to 3, every side up to 70 (the paths take 16 or 32 cells at a
+// time and treat the last, partial block and rows shorter than a block apart)
+// and a few large ones.
+class StepLoops : public TorusStep, public ::testing::WithParamInterface<StepPath> {
   protected:
     void SetUp() override
     {
         TorusStep::SetUp();
-        if (GetParam() && !stepAvx2Available()) {
-            GTEST_SKIP() << "this processor has no AVX2";
+        if (!stepPathAvailable(GetParam())) {
+            GTEST_SKIP() << "this processor does not run this path";
         }
-        savedAvx2 = stepUsesAvx2;
-        stepUsesAvx2 = GetParam();
+        savedPath = stepLoopsPath;
+        stepLoopsPath = GetParam();
     }
     void TearDown() override
     {
-        stepUsesAvx2 = savedAvx2;
+        stepLoopsPath = savedPath;
         TorusStep::TearDown();
     }
-    bool savedAvx2 = false;
+    StepPath savedPath = STEP_PORTABLE;
 };
 
 TEST_P(StepLoops, MatchCellByCellRulesOnRandomSoups)
@@ -455,9 +457,13 @@ TEST_P(StepLoops, CopyLiveCellsOfARow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, StepLoops, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) {
-                             return p.param ? "Avx2" : "Baseline";
-                         });
+std::string pathName(const ::testing::TestParamInfo<StepPath>& path)
+{
+    const char* const names[] = {"Portable", "Baseline", "Avx2"};
+    return names[path.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, StepLoops,
+                         ::testing::Values(STEP_PORTABLE, STEP_BASELINE, STEP_AVX2), pathName);
 
 } // namespace
