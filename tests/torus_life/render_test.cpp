@@ -540,16 +540,17 @@ class LoadResources : public Render, public ::testing::WithParamInterface<Resour
 TEST_P(LoadResources, OnlyRegularFilesAreRead)
 {
     const ResourceKind kind = GetParam().kind;
-    for (const char* name :
-         {"title.png", "playButton.png", "column.png", "background.png", "Roboto-Black.ttf"}) {
-        make(name, kind);
-    }
+    // Looked for before the copies, which would fail on a missing font.
     if (kind == ResourceKind::Regular || kind == ResourceKind::LinkToRegular) {
         std::FILE* font = std::fopen((repositoryRoot() + "/Res/Roboto-Black.ttf").c_str(), "rb");
         if (font == nullptr) {
             GTEST_SKIP() << "the font is missing (scripts/setup.sh copies it)";
         }
         std::fclose(font);
+    }
+    for (const char* name :
+         {"title.png", "playButton.png", "column.png", "background.png", "Roboto-Black.ttf"}) {
+        make(name, kind);
     }
     screen(64, 64);
 
