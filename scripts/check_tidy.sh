@@ -15,14 +15,19 @@ fi
 # The committed sources the build compiles; headers are checked through them
 # (HeaderFilterRegex in .clang-tidy). A committed source the build does not
 # compile cannot be checked with the right flags, so it is an error too.
-mapfile -t built < <(python3 -c '
+# A set of names, not grep -q on a pipe: grep leaving at the first match can end the writer
+# with SIGPIPE, which pipefail then reports as no match.
+declare -A built=()
+while IFS= read -r f; do
+    built[$f]=1
+done < <(python3 -c '
 import json, sys
 for entry in json.load(open(sys.argv[1])):
-    print(entry["file"])' "$db" | sort -u)
+    print(entry["file"])' "$db")
 files=()
 missing=()
 while IFS= read -r f; do
-    if printf '%s\n' "${built[@]}" | grep -qxF "$root/$f"; then
+    if [ -n "${built[$root/$f]:-}" ]; then
         files+=("$f")
     else
         missing+=("$f")
