@@ -12,13 +12,14 @@ import resource
 import shutil
 import signal
 import socket
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from test_torus import SAVED, TorusCase, make_res, map_text, picture_with  # noqa: E402
+from test_torus import NOBODY, SAVED, TorusCase, make_res, map_text, picture_with  # noqa: E402
 
 SLOW_DISK = os.environ.get("LIFE_SLOW_DISK", "")
 # The names a save gives its temporary file beside "map.txt".
@@ -176,6 +177,43 @@ class HostileFiles(TorusCase):
         self.run_torus()
         self.start_game()
         self.assertEqual(self.save(), map_text(picture_with(20, [])))
+        self.assertEqual(sorted(os.listdir(self.cwd)), ["Res", "map.txt"])
+        self.quit_with_x()
+
+    def test_another_user_cannot_open_the_temporary_map(self):
+        # Root saves over its own 0600 map.txt in a 0755 folder; the save is held (the
+        # preloaded library) the moment its temporary file is made, and nobody tries to open
+        # it then. It is 0600 from its creation: an open that worked would go on reading the
+        # new map as it is written.
+        if os.geteuid() != 0:
+            self.skipTest("needs root, to try the temporary file as a second user")
+        self.need_slow_disk()
+        make_res(self.cwd)
+        self.usable_unprivileged_user()
+        old = map_text(picture_with(20, [(3, 4)]))
+        self.write_map_at(os.path.join(self.cwd, "map.txt"), old, 0o600)
+        hold = os.path.join(self.scratch, "hold")
+        with open(hold, "w"):
+            pass
+        self.addCleanup(lambda: os.path.exists(hold) and os.remove(hold))
+        self.run_torus(extra_env={"LD_PRELOAD": SLOW_DISK, "LIFE_SLOW_DISK_MS": "0",
+                                  "LIFE_HOLD_FILE": hold})
+        self.start_game()
+        self.click(420, 0)
+        self.keys("s")
+        temporary = harness.wait_until(
+            lambda: [n for n in os.listdir(self.cwd) if TEMPORARY.match(n)])
+        self.assertTrue(temporary, "the save made no temporary file\n" + self.p.describe())
+        tried = subprocess.run(["cat", os.path.join(self.cwd, temporary[0])],
+                               capture_output=True, user=NOBODY, group=NOBODY, extra_groups=[],
+                               timeout=harness.CALL_TIMEOUT)
+        self.assertNotEqual(tried.returncode, 0, "nobody opened the temporary file")
+        self.assertIn(b"Permission denied", tried.stderr)
+        os.remove(hold)
+        self.assertTrue(harness.wait_until(lambda: SAVED in self.p.stdout_lines()),
+                        self.p.describe())
+        self.assertEqual(self.read_map(), map_text(picture_with(20, [(0, 0)])))
+        self.assertEqual(os.stat(os.path.join(self.cwd, "map.txt")).st_mode & 0o7777, 0o600)
         self.assertEqual(sorted(os.listdir(self.cwd)), ["Res", "map.txt"])
         self.quit_with_x()
 
