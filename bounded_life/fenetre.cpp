@@ -30,7 +30,7 @@ static const SDL_Color couleurs[nbCouleurs] = {{0, 16, 158, 0}, {255, 255, 255, 
 // that a redraw allocates nothing once they have grown.
 static std::vector<SDL_Rect> carres[nbCouleurs];
 
-// Twin of torus_life/screen.cpp's noDisplayMessage, as bounded_life shares no code.
+// Twin of torus_life/display_check.cpp's noDisplayMessage, as bounded_life shares no code.
 bool piloteInvisibleNonDemande(const char* pilote, const char* demande)
 {
     if (pilote == nullptr ||

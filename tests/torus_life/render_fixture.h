@@ -4,7 +4,9 @@
 #pragma once
 
 #include "grid_picture.h"
+#include "legend_cover.h"
 #include "map.h"
+#include "opaque_image.h"
 #include "render.h"
 
 #include <SDL.h>
