@@ -317,7 +317,7 @@ void useRenderer(SDL_Renderer* made)
 
 void drawMap()
 {
-    drawBoardFromCache();
+    drawBoardFromCache(renderer, ScreenDimension.w, ScreenDimension.h);
 }
 
 void drawColumns()
