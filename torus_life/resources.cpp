@@ -13,21 +13,33 @@
 #include <cstring>
 #include <vector>
 
-// The first look keeps devices from being opened at all; the open does not
-// block, and what was opened is looked at again before anything is read.
-SDL_RWops* openResource(const char* path)
+// The descriptor of path opened for reading when it is a regular file, -1
+// otherwise. The first look keeps devices from being opened at all; the open
+// does not block, and what was opened is looked at again before anything is
+// read. Twin of bounded_life/niveau.cpp's ouvreFichierOrdinaire, as the two
+// programs share no code: a change to one belongs in both.
+static int openRegularFile(const char* path)
 {
     struct stat st {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return nullptr;
+        return -1;
     }
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return nullptr;
+        return -1;
     }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+SDL_RWops* openResource(const char* path)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0) {
         return nullptr;
     }
     std::FILE* file = fdopen(fd, "rb");
