@@ -9,7 +9,7 @@
 // Makes the video driver's own framebuffer, not a texture of an OpenGL
 // renderer, SDL's default way to show the software renderer's frames
 // (SDL_FRAMEBUFFER_ACCELERATION=0); one set in the environment still decides.
-// Before the window is made, which windowApiForRenderer then follows.
+// Called before the window is made: windowApiForRenderer reads the hint.
 void preferDriverFramebuffer();
 
 // The graphics API a window must be made for so that SDL_CreateRenderer(window,
