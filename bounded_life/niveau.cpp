@@ -291,7 +291,9 @@ static bool litNiveau(Lecteur& fichier, const char* nom_fichier, int capacite, i
 // one included. A FIFO, a device, a socket, a directory or a link loop is
 // taken for a missing file: c never waits for a writer nor reads without
 // end. The first look keeps devices from being opened at all; the open does
-// not block, and what was opened is looked at again before it is read.
+// not block, and what was opened is looked at again before it is read. Twin
+// of torus_life/resources.cpp's openRegularFile, as the two programs share
+// no code: a change to one belongs in both.
 static int ouvreFichierOrdinaire(const char* nom_fichier)
 {
     struct stat etat {};

@@ -5,7 +5,6 @@
 
 #include "board_geometry.h"
 #include "map.h"
-#include "render.h"
 #include "utility.h"
 
 #ifdef __SSE2__
@@ -123,9 +122,9 @@ static int snapshotCells()
 }
 
 // Makes sure boardTexture is a blending strip texture for a board width
-// pixels wide, for the current renderer. Returns false when it cannot be
-// made.
-static bool prepareBoardTexture(int width)
+// pixels wide, for the renderer on, the current one. Returns false when it
+// cannot be made.
+static bool prepareBoardTexture(SDL_Renderer* on, int width)
 {
     if (boardTexture != nullptr && boardGeneration == rendererGeneration &&
         boardTextureWidth == width) {
@@ -139,8 +138,8 @@ static bool prepareBoardTexture(int width)
     // copy. Black and transparent are the same words in either order. A
     // static texture, written by SDL_UpdateTexture: for a streaming one SDL
     // keeps a copy of its pixels besides the renderer's own.
-    boardTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                                     width, boardStripRows(width));
+    boardTexture = SDL_CreateTexture(on, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width,
+                                     boardStripRows(width));
     if (boardTexture == nullptr) {
         return false;
     }
@@ -216,10 +215,10 @@ static void fillStrip(int top, int rows, int n, int side, int width)
     }
 }
 
-// Draws the board strip by strip through boardTexture, its top left corner
-// at (left, 0). Returns false when an upload fails: the strips before it are
-// drawn, and the caller draws the whole board again the slow way.
-static bool drawStrips(int n, int side, int width, int left)
+// Draws the board strip by strip through boardTexture onto on, its top left
+// corner at (left, 0). Returns false when an upload fails: the strips before
+// it are drawn, and the caller draws the whole board again the slow way.
+static bool drawStrips(SDL_Renderer* on, int n, int side, int width, int left)
 {
     const int stripRows = boardStripRows(width);
     stripPixels.resize(static_cast<size_t>(stripRows) * width);
@@ -232,42 +231,40 @@ static bool drawStrips(int n, int side, int width, int left)
             return false;
         }
         const SDL_Rect onScreen{left, top, width, rows};
-        SDL_RenderCopy(renderer, boardTexture, &strip, &onScreen);
+        SDL_RenderCopy(on, boardTexture, &strip, &onScreen);
     }
     return true;
 }
 
 // Without a board texture (a renderer that cannot make one) the board is
 // drawn the slow way, one black square per live cell.
-static void fillLiveCells(int n, int side, int left)
+static void fillLiveCells(SDL_Renderer* on, int n, int side, int left)
 {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(on, 0, 0, 0, 255);
     for (int i = 0; i < n; ++i) {
         const unsigned char* cells = boardCells.data() + cellRowBytes(n) * i;
         for (int j = 0; j < n; ++j) {
             if (cellIsLive(cells, j)) {
                 const SDL_Rect square{left + side * j, side * i, side, side};
-                SDL_RenderFillRect(renderer, &square);
+                SDL_RenderFillRect(on, &square);
             }
         }
     }
 }
 
-void drawBoardFromCache()
+void drawBoardFromCache(SDL_Renderer* on, int screenW, int screenH)
 {
     const int n = snapshotCells();
     if (n == 0) {
         return;
     }
-    const int w = ScreenDimension.w;
-    const int h = ScreenDimension.h;
-    const int side = cellSide(h, n);
-    const int width = boardWidth(h, n);
-    const int left = boardLeft(w, h, n);
+    const int side = cellSide(screenH, n);
+    const int width = boardWidth(screenH, n);
+    const int left = boardLeft(screenW, screenH, n);
     if (width < 1) {
         return;
     }
-    if (!prepareBoardTexture(width) || !drawStrips(n, side, width, left)) {
-        fillLiveCells(n, side, left);
+    if (!prepareBoardTexture(on, width) || !drawStrips(on, n, side, width, left)) {
+        fillLiveCells(on, n, side, left);
     }
 }

@@ -3,8 +3,6 @@
 // thread, which alone touches the window, the renderer and the textures.
 #pragma once
 
-#include "screen.h"
-
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -24,14 +22,6 @@ extern SDL_Surface* titleSurface;
 extern SDL_Surface* playButtonSurface;
 extern SDL_Surface* columnSurface;
 extern SDL_Surface* backgroundSurface;
-// The key legend the background image carries by its own mark (legendMarkOf),
-// in the image's pixels; empty for a background without one. Set by
-// loadImages.
-extern PixelBox backgroundLegend;
-// Whether the background image is opaque throughout, so that it covers the
-// whole game screen: it is then copied without blending, over nothing. Set by
-// loadImages.
-extern bool backgroundOpaque;
 
 // SDL, display mode, full-screen window, renderer, text library and font.
 // Ends the process with status 1 on failure.
@@ -41,47 +31,26 @@ void CreateWindow();
 // can render to textures.
 extern const Uint32 gameRendererFlags;
 
-// The graphics API a window must be made for so that SDL_CreateRenderer(window,
-// -1, rendererFlags) keeps it (windowGraphicsApi), with SDL's drivers and its
-// hints as they are now.
-GraphicsApi windowApiForRenderer(Uint32 rendererFlags);
-
-// The game's w x h window, full screen on the desktop, shown, keeping the
-// pointer: made once for the renderer it will hold. Where the renderer SDL
-// tries first for rendererFlags draws with OpenGL, the window is made for it
-// (SDL would otherwise destroy it and make it again when the renderer is
-// made); where such a window cannot be made, it is made without, as for any
-// renderer. Null when neither can be made.
-SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags);
-
 // Set-up, images, event thread, then frames until running falls to 0; joins
 // the event thread before it returns, so a save in progress is never cut.
 void MainLoop();
 
-// Loads the four images and makes their textures (the renderer must exist),
-// and reads the background's legend mark. Only regular files (or links to
-// them) are read: anything else under those names is left out like a missing
-// image.
+// Loads the four images (openResource: only regular files) and makes their
+// textures (the renderer must exist), and reads the background's legend mark
+// (backgroundLegend) and whether it is opaque (backgroundOpaque).
 void loadImages();
 
-// Whether every pixel of the image is opaque: its copy in ARGB8888 has alpha
-// 255 throughout (a colour key or a palette's alpha counts as it shows).
-bool imageIsOpaque(SDL_Surface* image);
-
 // Opens "Res/Roboto-Black.ttf" at 50 points into RobotoFont, after TTF_Init;
-// a missing font, or one that is not a regular file, leaves it null.
+// a font openResource does not open leaves it null.
 void loadFont();
 
 // Whole frames: clear, layers, present.
 void drawMenu();
 void drawGame();
 
-// Layers: they draw into the frame under way and never present it. The
-// background's own legend (backgroundLegend) is left out where the strip
-// between the left column and the board cannot hold it whole: the box's
-// mirror image, the same sky, covers it.
+// Layers: they draw into the frame under way and never present it.
 void drawBackground();  // white fill of the whole screen
-void drawBackground2(); // background image stretched to W x H
+void drawBackground2(); // background image stretched to W x H (legend_cover)
 void drawTitle();       // title image, bottom edge on the centre line
 void drawPlayButton();  // play button at half size, one title height below the centre
 void drawMAPSIZE();     // the cells-per-side number, black, at 50 points

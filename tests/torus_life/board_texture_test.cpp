@@ -76,7 +76,7 @@ TEST_F(DrawMapBoard, LiveCellsAreBlackSquaresOnAnUntouchedBackground)
             map[rc.first][rc.second] = 2;
         }
         paint(backdrop);
-        drawBoardFromCache();
+        drawBoardFromCache(renderer, ScreenDimension.w, ScreenDimension.h);
         std::vector<Probe> probes;
         for (const auto& xy : c.liveAt) {
             probes.push_back({xy.first, xy.second, black});
@@ -110,7 +110,7 @@ TEST_F(DrawMapBoard, EachFrameShowsTheGridAsItIsThen)
             toggleMapCell(rc.first, rc.second);
         }
         paint(backdrop);
-        drawBoardFromCache();
+        drawBoardFromCache(renderer, ScreenDimension.w, ScreenDimension.h);
         expectPixels({{100, 0, f.first}, {699, 599, f.last}});
     }
 }
@@ -120,7 +120,7 @@ TEST_F(DrawMapBoard, NoGridDrawsNothing)
     screen(800, 600);
     MAPSIZE.store(20);
     paint(backdrop);
-    drawBoardFromCache();
+    drawBoardFromCache(renderer, ScreenDimension.w, ScreenDimension.h);
     const std::vector<Uint32> pixels = readScreen();
     int changed = 0;
     for (Uint32 p : pixels) {
@@ -140,7 +140,7 @@ TEST_F(DrawMapBoard, EachNewRendererDrawsWithATextureOfItsOwn)
         grid(20, {cellAt(0, round)}); // x 100 + 30 * round
         paint(backdrop);
         SDL_ClearError();
-        drawBoardFromCache();
+        drawBoardFromCache(renderer, ScreenDimension.w, ScreenDimension.h);
         // A destroyed texture would fail to lock or copy, and the board would
         // be drawn the slow way; the pixels alone would not tell.
         EXPECT_STREQ(SDL_GetError(), "");
@@ -170,7 +170,7 @@ TEST_F(DrawMapBoard, AnUnchangedGridIsDrawnOnEveryNewScreen)
             SCOPED_TRACE(frame == 0 ? "first frame" : "still frame");
             paint(backdrop);
             SDL_ClearError();
-            drawBoardFromCache();
+            drawBoardFromCache(renderer, ScreenDimension.w, ScreenDimension.h);
             EXPECT_STREQ(SDL_GetError(), "");
             expectPixels({{sc.liveX, sc.y, black}, {sc.deadX, sc.y, backdrop}});
         }
@@ -232,7 +232,7 @@ class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<
         fillSquares();
         expected = readScreen();
         drawBackdrop();
-        drawBoardFromCache();
+        drawBoardFromCache(renderer, ScreenDimension.w, ScreenDimension.h);
         actual = readScreen();
     }
 

@@ -6,7 +6,8 @@
 // images' sizes come from their PNG headers.
 #include "board_geometry.h"
 #include "legend.h"
-#include "screen.h"
+#include "legend_geometry.h"
+#include "legend_mark.h"
 
 #include <gtest/gtest.h>
 

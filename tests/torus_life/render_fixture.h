@@ -1,10 +1,13 @@
-// render_fixture: the fixture of the drawing tests (render's screens and the
-// board texture): the render module's globals pointed at a software renderer
-// over a surface, images made of colour bands, and pixels read back.
+// render_fixture: the fixture of the drawing tests (render's screens, the
+// board texture, the resources' loading): the render module's globals pointed
+// at a software renderer over a surface, images made of colour bands, and
+// pixels read back.
 #pragma once
 
 #include "grid_picture.h"
+#include "legend_cover.h"
 #include "map.h"
+#include "opaque_image.h"
 #include "render.h"
 
 #include <SDL.h>

@@ -1,6 +1,8 @@
 // render_test: the menu and game screens drawn into a software renderer over
 // a surface and checked pixel by pixel; the board itself is board_texture's.
+#include "legend_cover.h"
 #include "map.h"
+#include "opaque_image.h"
 #include "render.h"
 #include "render_fixture.h"
 #include "test_support.h"
@@ -12,11 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -192,48 +190,6 @@ TEST_F(DrawSizeText, BlackDigitsCentredWithTheirTopAboveFiveSixthsOfH)
         EXPECT_EQ(wrong, 0) << "text expected at " << box.x << "," << box.y << " " << sw << "x"
                             << sh;
         closeScreen();
-    }
-}
-
-// ---- opaque images ----------------------------------------------------------
-
-struct OpacityCase {
-    const char* what;
-    Uint32 format;
-    Uint32 second; // the pixel beside one opaque white pixel, in the format's own layout
-    int colourKey; // -1: none
-    bool opaque;
-};
-
-TEST(ImageIsOpaque, OnlyWhereEveryPixelShowsWhole)
-{
-    const OpacityCase cases[] = {
-        {"ARGB, all alpha 255", SDL_PIXELFORMAT_ARGB8888, 0xFF102030, -1, true},
-        {"ARGB, one pixel alpha 254", SDL_PIXELFORMAT_ARGB8888, 0xFE102030, -1, false},
-        {"ARGB, one pixel transparent", SDL_PIXELFORMAT_ARGB8888, 0x00000000, -1, false},
-        {"RGB without alpha", SDL_PIXELFORMAT_RGB888, 0x00102030, -1, true},
-        {"RGB, colour key on a pixel", SDL_PIXELFORMAT_RGB888, 0x00102030, 0x102030, false},
-        {"RGB, colour key on no pixel", SDL_PIXELFORMAT_RGB888, 0x00102030, 0x405060, true},
-        {"ABGR, as PNG images load, all alpha 255", SDL_PIXELFORMAT_ABGR8888, 0xFF302010, -1, true},
-        {"ABGR, one pixel alpha 127", SDL_PIXELFORMAT_ABGR8888, 0x7F302010, -1, false},
-        {"RGBA, alpha in the low byte, one pixel 254", SDL_PIXELFORMAT_RGBA8888, 0x102030FE, -1,
-         false},
-        {"ARGB, colour key on an opaque pixel", SDL_PIXELFORMAT_ARGB8888, 0xFF102030, 0x102030,
-         false},
-        {"24-bit RGB", SDL_PIXELFORMAT_RGB24, 0x00102030, -1, true},
-    };
-    for (const OpacityCase& c : cases) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, c.format);
-        ASSERT_NE(s, nullptr) << SDL_GetError();
-        const SDL_Rect first{0, 0, 1, 1};
-        const SDL_Rect second{1, 0, 1, 1};
-        SDL_FillRect(s, &first, 0xFFFFFFFF);
-        SDL_FillRect(s, &second, c.second);
-        if (c.colourKey >= 0) {
-            SDL_SetColorKey(s, SDL_TRUE, static_cast<Uint32>(c.colourKey));
-        }
-        EXPECT_EQ(imageIsOpaque(s), c.opaque) << c.what;
-        SDL_FreeSurface(s);
     }
 }
 
@@ -440,146 +396,5 @@ INSTANTIATE_TEST_SUITE_P(
                       LegendCase{1366, 768, 20, true}, LegendCase{1366, 768, 45, true},
                       LegendCase{1920, 1080, 20, true}, LegendCase{1920, 1080, 45, true},
                       LegendCase{3840, 2160, 20, true}, LegendCase{3840, 2160, 45, true}));
-
-// The five resources, each made as one kind of file in Res/ of a fresh working
-// folder. Anything but a regular file, or a link to one, must read as missing,
-// and at once: a FIFO with no writer never blocks the start-up and /dev/zero
-// is never read.
-enum class ResourceKind { Regular, LinkToRegular, Missing, Fifo, DevZero, Folder, Socket, Loop };
-
-struct ResourceCase {
-    const char* name;
-    ResourceKind kind;
-};
-
-void PrintTo(const ResourceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class LoadResources : public Render, public ::testing::WithParamInterface<ResourceCase> {
-  protected:
-    void SetUp() override
-    {
-        Render::SetUp();
-        ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
-        std::string pattern = ::testing::TempDir() + "torus_res.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-        ASSERT_EQ(mkdir("Res", 0755), 0);
-        ASSERT_EQ(mkdir("real", 0755), 0);
-    }
-
-    void TearDown() override
-    {
-        for (SDL_Texture** t :
-             {&titleTexture, &playButtonTexture, &columnTexture, &backgroundTexture}) {
-            if (*t != nullptr) {
-                SDL_DestroyTexture(*t);
-            }
-        }
-        if (RobotoFont != nullptr) {
-            TTF_CloseFont(RobotoFont);
-        }
-        for (int fd : sockets) {
-            close(fd);
-        }
-        Render::TearDown();
-        TTF_Quit();
-        ASSERT_EQ(chdir(previous), 0);
-        std::filesystem::remove_all(folder);
-    }
-
-    // Makes Res/name as the given kind; a regular one is the repository's file.
-    void make(const std::string& name, ResourceKind kind)
-    {
-        const std::string path = "Res/" + name;
-        const std::string real = repositoryRoot() + "/Res/" + name;
-        switch (kind) {
-        case ResourceKind::Regular:
-            ASSERT_EQ(std::system(("cp '" + real + "' " + path).c_str()), 0);
-            break;
-        case ResourceKind::LinkToRegular:
-            ASSERT_EQ(std::system(("cp '" + real + "' real/" + name).c_str()), 0);
-            ASSERT_EQ(symlink(("../real/" + name).c_str(), path.c_str()), 0);
-            break;
-        case ResourceKind::Missing:
-            break;
-        case ResourceKind::Fifo:
-            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-            break;
-        case ResourceKind::DevZero:
-            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
-            break;
-        case ResourceKind::Folder:
-            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-            break;
-        case ResourceKind::Socket: {
-            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-            ASSERT_GE(fd, 0);
-            sockets.push_back(fd);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-            break;
-        }
-        case ResourceKind::Loop:
-            ASSERT_EQ(symlink(name.c_str(), path.c_str()), 0);
-            break;
-        }
-    }
-
-    std::string folder;
-    char previous[4096] = {};
-    std::vector<int> sockets;
-};
-
-TEST_P(LoadResources, OnlyRegularFilesAreRead)
-{
-    const ResourceKind kind = GetParam().kind;
-    // Looked for before the copies, which would fail on a missing font.
-    if (kind == ResourceKind::Regular || kind == ResourceKind::LinkToRegular) {
-        std::FILE* font = std::fopen((repositoryRoot() + "/Res/Roboto-Black.ttf").c_str(), "rb");
-        if (font == nullptr) {
-            GTEST_SKIP() << "the font is missing (scripts/setup.sh copies it)";
-        }
-        std::fclose(font);
-    }
-    for (const char* name :
-         {"title.png", "playButton.png", "column.png", "background.png", "Roboto-Black.ttf"}) {
-        make(name, kind);
-    }
-    screen(64, 64);
-
-    loadImages();
-    loadFont();
-
-    const bool read = kind == ResourceKind::Regular || kind == ResourceKind::LinkToRegular;
-    EXPECT_EQ(titleTexture != nullptr, read);
-    EXPECT_EQ(playButtonTexture != nullptr, read);
-    EXPECT_EQ(columnTexture != nullptr, read);
-    EXPECT_EQ(backgroundTexture != nullptr, read);
-    EXPECT_EQ(RobotoFont != nullptr, read);
-    if (read) {
-        SDL_Surface* digits = TTF_RenderText_Solid(RobotoFont, "20", SDL_Color{0, 0, 0, 255});
-        EXPECT_NE(digits, nullptr) << "the font opened but cannot draw";
-        SDL_FreeSurface(digits);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, LoadResources,
-    ::testing::Values(ResourceCase{"Regular", ResourceKind::Regular},
-                      ResourceCase{"LinkToRegular", ResourceKind::LinkToRegular},
-                      ResourceCase{"Missing", ResourceKind::Missing},
-                      ResourceCase{"Fifo", ResourceKind::Fifo},
-                      ResourceCase{"LinkToDevZero", ResourceKind::DevZero},
-                      ResourceCase{"Directory", ResourceKind::Folder},
-                      ResourceCase{"Socket", ResourceKind::Socket},
-                      ResourceCase{"LinkLoop", ResourceKind::Loop}),
-    [](const ::testing::TestParamInfo<ResourceCase>& c) { return std::string(c.param.name); });
 
 } // namespace

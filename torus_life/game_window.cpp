@@ -1,0 +1,76 @@
+// game_window: asks SDL's renderer drivers and hints which graphics API the
+// renderer will draw with, sets up the context it needs and makes the window.
+#include "game_window.h"
+
+#include <vector>
+
+static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED) ==
+                  0x1105,
+              "full-screen desktop window that is shown and grabs the pointer");
+
+// SDL's software renderer draws into the window's surface, which SDL would by
+// default show through a texture of an OpenGL renderer: every present then
+// uploads and draws the whole screen once more (on Mesa's software OpenGL,
+// most of the program's time at 4K). The video driver's own framebuffer
+// shows the same pixels for a copy.
+void preferDriverFramebuffer()
+{
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
+// The renderer flags SDL_CreateRenderer ends up asking its drivers for:
+// flags, with vsync set or dropped as SDL_RENDER_VSYNC says when it is set.
+static Uint32 flagsAfterVsyncHint(Uint32 flags)
+{
+    if (SDL_GetHint(SDL_HINT_RENDER_VSYNC) == nullptr) {
+        return flags;
+    }
+    return SDL_GetHintBoolean(SDL_HINT_RENDER_VSYNC, SDL_TRUE) == SDL_TRUE
+               ? flags | SDL_RENDERER_PRESENTVSYNC
+               : flags & ~static_cast<Uint32>(SDL_RENDERER_PRESENTVSYNC);
+}
+
+GraphicsApi windowApiForRenderer(Uint32 rendererFlags)
+{
+    std::vector<RenderDriverFacts> drivers;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0) {
+            drivers.push_back(RenderDriverFacts{info.name, info.flags});
+        }
+    }
+    return windowGraphicsApi(drivers, SDL_GetHint(SDL_HINT_RENDER_DRIVER),
+                             SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION),
+                             flagsAfterVsyncHint(rendererFlags));
+}
+
+// Asks for the context that api's renderer makes and checks its window for
+// (desktop OpenGL 2.1, OpenGL ES 2.0 or 1.1), so that it finds the window as
+// it needs it and keeps it.
+static void askContextFor(GraphicsApi api)
+{
+    const bool es = api == GraphicsApi::openGLES2 || api == GraphicsApi::openGLES;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api == GraphicsApi::openGLES ? 1 : 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, api == GraphicsApi::openGLES2 ? 0 : 1);
+}
+
+SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags)
+{
+    const Uint32 flags =
+        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED;
+    const GraphicsApi api = windowApiForRenderer(rendererFlags);
+    if (api != GraphicsApi::none) {
+        askContextFor(api);
+        SDL_Window* made =
+            SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             flags | SDL_WINDOW_OPENGL);
+        if (made != nullptr) {
+            return made;
+        }
+    }
+    // No OpenGL here (no library, no visual, a video driver without it): the
+    // window as it is for any renderer, which SDL may still make again.
+    return SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                            flags);
+}
