@@ -109,6 +109,7 @@ SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags)
 
 void CreateWindow()
 {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::printf("Couldn't create window.");
         std::exit(1);
