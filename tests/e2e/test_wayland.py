@@ -43,6 +43,8 @@ def x_screen(x, folder):
     return types.SimpleNamespace(
         name="X", env=x.env, width=x.width, height=x.height,
         keys=lambda *names: harness.xdotool(x, "key", *names),
+        hold=lambda name: harness.xdotool(x, "keydown", name),
+        release=lambda name: harness.xdotool(x, "keyup", name),
         move=lambda px, py: harness.xdotool(x, "mousemove", px, py),
         click=lambda px, py, button=1: harness.xdotool(x, "mousemove", px, py, "click", button),
         pixel=lambda px, py: harness.pixel(x, px, py), shot=shot, window=window,
@@ -67,6 +69,7 @@ def wayland_screen(w, test):
     return types.SimpleNamespace(
         name="Wayland", env=w.env, width=w.width, height=w.height,
         keys=lambda *names: wayland.keys(w, *names),
+        hold=lambda name: wayland.hold(w, name), release=lambda name: wayland.release(w, name),
         move=lambda px, py: wayland.move(w, px, py),
         click=lambda px, py, button=1: wayland.click(w, px, py, button),
         pixel=lambda px, py: wayland.pixel(w, px, py), shot=lambda: wayland.screenshot(w),
@@ -217,6 +220,68 @@ class TorusLife(WaylandCase):
 
 class TorusLife2160(TorusLife):
     WIDTH, HEIGHT = 3840, 2160
+
+
+class Keyboard(WaylandCase):
+    def start_menu(self, screen, cwd):
+        test_torus.make_res(cwd)
+        p = self.start(screen, [TORUS], cwd)
+        self.wait_for_pixel(screen, p, (self.WIDTH // 2, self.HEIGHT // 2 - 50),
+                            test_torus.TITLE, "the menu's title")
+        return p
+
+    def test_a_held_key_repeats_as_on_x(self):
+        if not TORUS:
+            self.skipTest("torus_life is not part of this build")
+
+        def size_text(screen):
+            # The menu's side, drawn just above five sixths of the height.
+            return crop(screen.shot(), 0, self.HEIGHT * 5 // 6 - 140, self.WIDTH, 140)
+
+        def sequence(screen, cwd):
+            p = self.start_menu(screen, cwd)
+            seen = {size_text(screen)}
+            # Up held: the side grows by one a repeat, each a new picture of it. Three new
+            # ones are one press and at least two repeats.
+            screen.hold("Up")
+            grew = harness.wait_until(lambda: seen.add(size_text(screen)) or len(seen) > 3)
+            screen.release("Up")
+            self.assertTrue(grew, "%s: Up held showed %d sides\n%s"
+                            % (screen.name, len(seen), p.describe()))
+            screen.keys("space")
+            self.wait_for_pixel(screen, p, (0, self.HEIGHT - 1),
+                                lambda colour: colour != test_torus.WHITE, "the game")
+            screen.keys("s")
+            self.assertTrue(harness.wait_until(lambda: test_torus.SAVED in p.stdout_lines()),
+                            p.describe())
+            with open(os.path.join(cwd, "map.txt")) as f:
+                side = len(f.read().splitlines())
+            screen.keys("x")
+            return side, p.wait()
+
+        for name, (side, status) in zip(["X", "Wayland"], self.run_on(sequence)):
+            self.assertEqual(status, 0, name)
+            self.assertGreaterEqual(side, 23, "%s: the side after Up held" % name)
+
+    def test_keys_reach_a_window_started_while_another_has_the_focus(self):
+        # As from a terminal: another window has the keyboard when the game starts. Only on
+        # Wayland: a bare X server gives the keyboard to the window under the pointer.
+        if not TORUS or not BOUNDED:
+            self.skipTest("torus_life or bounded_life is not part of this build")
+        w = wayland.start_sway(self.WIDTH, self.HEIGHT)
+        self.addCleanup(wayland.stop_sway, w)
+        screen = wayland_screen(w, self)
+        other = self.start(screen, [BOUNDED], self.scratch)
+        self.assertTrue(harness.wait_until(lambda: wayland.view_of(w, other.pid)["focused"]))
+        cwd = os.path.join(self.scratch, "run")
+        os.mkdir(cwd)
+        p = self.start_menu(screen, cwd)
+        screen.shown(p)
+        screen.keys("space")
+        self.wait_for_pixel(screen, p, (0, self.HEIGHT - 1), test_torus.COLUMN, "the game")
+        screen.keys("x")
+        self.assertEqual(p.wait(), 0, p.describe())
+        self.assertNotIn("une touche est tapee", other.stdout_lines())
 
 
 class BoundedLife(WaylandCase):

@@ -193,6 +193,15 @@ def keys(w, *names):
         _send(w, "chord " + " ".join(str(KEY_CODES[part]) for part in name.split("+")))
 
 
+def hold(w, name):
+    """Presses a key and leaves it down: the focused client repeats it until release()."""
+    _send(w, "key %d press" % KEY_CODES[name])
+
+
+def release(w, name):
+    _send(w, "key %d release" % KEY_CODES[name])
+
+
 def move(w, px, py):
     _send(w, "move %d %d" % (px, py))
 

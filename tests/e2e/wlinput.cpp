@@ -5,6 +5,7 @@
 // compositor has handled it (a round trip), so the caller knows its input is in the seat:
 //
 //     chord CODE...           press the evdev key codes in turn, then release them backwards
+//     key CODE press|release  one key's change alone (held, the client repeats it)
 //     move X Y                the pointer to (X, Y) of the output
 //     button CODE press|release
 //
@@ -152,6 +153,13 @@ static bool readNumber(std::istringstream& words, uint32_t* out)
     return true;
 }
 
+// Reads "press" or "release" as the command's last word; false on anything else.
+static bool readState(std::istringstream& words, std::string* state)
+{
+    std::string rest;
+    return words >> *state && !(words >> rest) && (*state == "press" || *state == "release");
+}
+
 // Sends one command's requests; false when the line is no command.
 static bool runCommand(const std::string& line)
 {
@@ -176,14 +184,17 @@ static bool runCommand(const std::string& line)
         }
         return true;
     }
+    std::string state;
+    if (verb == "key" && readNumber(words, &a) && readState(words, &state)) {
+        sendKey(a, state == "press");
+        return true;
+    }
     if (verb == "move" && readNumber(words, &a) && readNumber(words, &b)) {
         zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), a, b, outputWidth, outputHeight);
         zwlr_virtual_pointer_v1_frame(pointer);
         return true;
     }
-    std::string state;
-    if (verb == "button" && readNumber(words, &a) && words >> state &&
-        (state == "press" || state == "release")) {
+    if (verb == "button" && readNumber(words, &a) && readState(words, &state)) {
         zwlr_virtual_pointer_v1_button(pointer, now(), a,
                                        state == "press" ? WL_POINTER_BUTTON_STATE_PRESSED
                                                         : WL_POINTER_BUTTON_STATE_RELEASED);
