@@ -319,7 +319,9 @@ class BoundedLife(WaylandCase):
             shots = {"first": window_shot()}
             for px, py, button in clicks:
                 screen.click(*at(px, py), button=button)
-            self.wait_for_pixel(screen, p, at(584, 584), test_bounded.BLACK, "cell (19, 19)")
+            # (0, 0), toggled by the last click that changes the world, shows the frame that
+            # holds every click.
+            self.wait_for_pixel(screen, p, at(14, 14), test_bounded.BLACK, "cell (0, 0)")
             self.assertTrue(harness.wait_until(lambda: len(traces(p)) >= len(clicks)),
                             p.describe())
             shots["clicked"] = window_shot()
