@@ -147,9 +147,11 @@ def _client_env(w):
 
     env = harness.wait_until(ready)
     if not isinstance(env, dict):
-        raise AssertionError("sway did not come up with a %dx%d output within %d s "
-                             "(as uid %d): %s" % (w.width, w.height, harness.WAIT_TIMEOUT,
-                                                  _compositor_user()[0], _sway_log(w)))
+        what = ("ended with status %d" % w.proc.returncode if env == "ended" else
+                "did not come up with a %dx%d output within %d s"
+                % (w.width, w.height, harness.WAIT_TIMEOUT))
+        raise AssertionError("sway (as uid %d) %s: %s" % (_compositor_user()[0], what,
+                                                          _sway_log(w)))
     return env
 
 
