@@ -90,6 +90,7 @@ static void poserIcone(SDL_Window* fenetre)
 
 void initSDL2()
 {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_DEFAULT);
     SDL_Init(SDL_INIT_VIDEO);
     const char* pilote = SDL_GetCurrentVideoDriver();
     if (piloteInvisibleNonDemande(pilote, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {

@@ -153,8 +153,8 @@ class MissingPackages(unittest.TestCase):
 
     def test_each_purpose_asks_for_its_own_packages_and_those_before_it(self):
         # One package of each purpose missing, as root: the programs' (SDL2's), the package's
-        # (golly) and the tests' (xvfb).
-        missing = "libsdl2-dev golly xvfb"
+        # (golly) and the tests' (xvfb, and sway and grim for the Wayland tests).
+        missing = "libsdl2-dev golly xvfb sway grim"
         cases = [
             (["programs"], "libsdl2-dev"),
             (["package"], "libsdl2-dev golly"),
