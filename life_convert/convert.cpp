@@ -350,45 +350,6 @@ static bool convertInput(const Options& options, std::string& text, int& side, s
     return false;
 }
 
-// What went wrong at each step of writing an OUTPUT file, as life_convert
-// says it; the steps of one kind (writing, flushing, closing) read alike.
-static std::string outputProblem(const std::string& output, const WriteOutcome& outcome)
-{
-    if (outcome.failed == WRITE_NOT_FOLDER) {
-        return outcome.notFolder + " is not a folder";
-    }
-    if (outcome.failed == WRITE_STREAM_NOT_WRITABLE) {
-        return standardStreamNamed(output.c_str()) == 2 ? "standard error is not open for writing"
-                                                        : "standard output is not open for writing";
-    }
-    if (outcome.failed == WRITE_NOT_REGULAR) {
-        return S_ISDIR(outcome.fileType) ? std::string("is a folder")
-                                         : std::string("is ") + describeFileType(outcome.fileType);
-    }
-    if (outcome.failed == WRITE_NO_READER) {
-        return "is a FIFO with no reader"; // refused at once rather than waiting for one
-    }
-    static const struct {
-        WriteStep step;
-        const char* words;
-    } steps[] = {
-        {WRITE_FOLLOW_LINK, "cannot follow the link"},
-        {WRITE_OPEN, "cannot open"},
-        {WRITE_CREATE_TEMPORARY, "cannot create a file beside it"},
-        {WRITE_SET_PERMISSIONS, "cannot set its permissions"},
-        {WRITE_RESERVE, "cannot reserve space"},
-        {WRITE_CUT, "cannot cut it to length"},
-        {WRITE_REPLACE, "cannot replace it"},
-    };
-    const char* words = "cannot write";
-    for (const auto& entry : steps) {
-        if (entry.step == outcome.failed) {
-            words = entry.words;
-        }
-    }
-    return std::string(words) + ": " + std::strerror(outcome.error);
-}
-
 // Writes text to standard output for "-", else to the OUTPUT file with the
 // careful writer; false after the error line.
 static bool writeOutput(const std::string& output, const std::string& text, std::FILE* out,
@@ -404,7 +365,7 @@ static bool writeOutput(const std::string& output, const std::string& text, std:
     }
     const WriteOutcome outcome = writeFileSafely(output.c_str(), text, DEVICES_DIRECT);
     if (outcome.failed != WRITE_DONE) {
-        reportProblem(err, output + ": " + outputProblem(output, outcome));
+        reportProblem(err, output + ": " + describeWriteFailure(outcome));
         return false;
     }
     // The file is whole under its name; only the name may not survive a power cut.

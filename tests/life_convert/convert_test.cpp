@@ -495,17 +495,18 @@ TEST_F(RunConvert, AnOutputThatCannotBeWrittenLeavesNothing)
     write("glider.rle", gliderRle);
     EXPECT_EQ(run({"@glider.rle", "@no/such/folder/niveau.txt"}), 1);
     EXPECT_EQ(stderrText.rfind("life_convert: " + folder +
-                                   "no/such/folder/niveau.txt: cannot create a file beside it: ",
+                                   "no/such/folder/niveau.txt: cannot create temporary file: ",
                                0),
               0U)
         << stderrText;
     mkdir((folder + "out.rle").c_str(), 0755);
     EXPECT_EQ(run({"@glider.rle", "@out.rle"}), 1);
-    EXPECT_EQ(stderrText, "life_convert: " + folder + "out.rle: is a folder\n");
+    EXPECT_EQ(stderrText, "life_convert: " + folder + "out.rle: not a regular file: a directory\n");
     rmdir((folder + "out.rle").c_str());
     ASSERT_EQ(mkfifo((folder + "pipe.rle").c_str(), 0644), 0);
     EXPECT_EQ(run({"@glider.rle", "@pipe.rle"}), 1);
-    EXPECT_EQ(stderrText, "life_convert: " + folder + "pipe.rle: is a FIFO with no reader\n");
+    EXPECT_EQ(stderrText, "life_convert: " + folder +
+                              "pipe.rle: no process reads the FIFO: No such device or address\n");
     unlink((folder + "pipe.rle").c_str());
     EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
     // A device is written to directly: there is no file to replace.
@@ -550,7 +551,7 @@ TEST_F(RunConvert, MessagesEchoOnlyPrintableBytes)
         {{"@in\nput\x7f.rle"}, 1, folder + "in?put?.rle: cannot open: No such file or directory"},
         {{"@glider.rle", "@\xc3\xa9t\xc3\xa9/out.rle"},
          1,
-         folder + "??t??" + "/out.rle: cannot create a file beside it: No such file or directory"},
+         folder + "??t??" + "/out.rle: cannot create temporary file: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
