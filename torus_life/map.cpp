@@ -125,6 +125,13 @@ void toggleMapCell(int row, int col)
     markMapChanged();
 }
 
+void setMapCell(int row, int col, int value)
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    map[row][col] = value;
+    markMapChanged();
+}
+
 // The whole file as text: N lines of N fields "0 " or "1 ", each line ended
 // by a line feed; N * (2N + 1) bytes.
 static std::string formatMap()

@@ -101,6 +101,14 @@ TEST_F(MapFile, GridWritesChangeTheCellsAndMarkTheChange)
          [] { toggleMapCell(0, 0); },
          {"#..", "...", "..."},
          {"...", "...", "..."}},
+        {"a cell set to 1",
+         [] { setMapCell(2, 0, 1); },
+         {"...", "...", "..."},
+         {"...", "...", "#.."}},
+        {"a cell set to another value, shown as '?'",
+         [] { setMapCell(0, 1, 2); },
+         {"#..", "...", "..."},
+         {"#?.", "...", "..."}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
