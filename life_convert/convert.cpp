@@ -4,6 +4,7 @@
 
 #include "cells.h"
 #include "cli.h"
+#include "decimal.h"
 #include "levelfile.h"
 #include "mapfile.h"
 #include "message.h"
@@ -114,20 +115,17 @@ static bool formatOfName(const std::string& name, Format& format)
     return true;
 }
 
-// A whole decimal number from 0 to limit.
+// A whole decimal number from 0 to limit, in at most nine digits (leading
+// zeros count).
 static bool readNumber(const std::string& text, int limit, int& value)
 {
-    if (text.empty() || text.size() > 9) {
+    const auto ceiling = static_cast<unsigned long long>(limit) + 1;
+    unsigned long long number = 0;
+    if (text.size() > 9 || !readDecimal(text, ceiling, number) || number >= ceiling) {
         return false;
     }
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value <= limit;
+    value = static_cast<int>(number);
+    return true;
 }
 
 // --size, --at and --to with their values, in either "--to rle" or "--to=rle" form.
