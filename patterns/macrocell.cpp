@@ -5,6 +5,7 @@
 
 #include "cellbox.h"
 #include "decimal.h"
+#include "placing.h"
 #include "rule.h"
 
 #include <algorithm>
