@@ -319,10 +319,10 @@ static bool convertPattern(const Pattern& pattern, const Options& options, std::
     return true;
 }
 
-bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+bool convertSource(Source& source, const Options& options, std::string& text, int& side,
+                   Failure& failure)
 {
     Pattern pattern;
-    int side = 0;
     return readPattern(source, keepsOtherValues(options), pattern, failure, CELLS_ANY_FORM) &&
            convertPattern(pattern, options, text, side, failure);
 }
@@ -337,11 +337,11 @@ static void reportProblem(std::FILE* err, const std::string& problem)
 // side is the square's, as convertPattern gives it.
 static bool convertInput(const Options& options, std::string& text, int& side, std::FILE* err)
 {
-    Pattern pattern;
     Failure failure{0, 0, ""};
-    if (readPatternFile(options.input, keepsOtherValues(options), pattern, failure,
-                        CELLS_ANY_FORM) &&
-        convertPattern(pattern, options, text, side, failure)) {
+    const auto convert = [&](Source& source) {
+        return convertSource(source, options, text, side, failure);
+    };
+    if (readFileAsSource(options.input, convert, failure)) {
         return true;
     }
     reportProblem(err, refusalPlace(options.input, failure));

@@ -38,8 +38,9 @@ std::string convertText(const std::string& text, const std::vector<std::string>&
     Source source;
     openMemorySource(source, text.data(), text.size());
     std::string out;
+    int side = 0;
     Failure failure{0, 0, ""};
-    EXPECT_TRUE(convertSource(source, options, out, failure)) << placeOf(failure);
+    EXPECT_TRUE(convertSource(source, options, out, side, failure)) << placeOf(failure);
     return out;
 }
 
