@@ -387,6 +387,7 @@ static std::vector<GollySoup> readSmallSoups()
 static void expectSmallSoupsMatchGolly()
 {
     const std::vector<GollySoup> soups = readSmallSoups();
+    ASSERT_FALSE(soups.empty()) << "no soup read from small_soups.txt";
     std::set<size_t> sides;
     for (const GollySoup& soup : soups) {
         SCOPED_TRACE(soup.name);
