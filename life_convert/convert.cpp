@@ -4,6 +4,7 @@
 
 #include "cells.h"
 #include "cli.h"
+#include "decimal.h"
 #include "levelfile.h"
 #include "mapfile.h"
 #include "message.h"
@@ -114,20 +115,17 @@ static bool formatOfName(const std::string& name, Format& format)
     return true;
 }
 
-// A whole decimal number from 0 to limit.
+// A whole decimal number from 0 to limit, in at most nine digits (leading
+// zeros count).
 static bool readNumber(const std::string& text, int limit, int& value)
 {
-    if (text.empty() || text.size() > 9) {
+    const auto ceiling = static_cast<unsigned long long>(limit) + 1;
+    unsigned long long number = 0;
+    if (text.size() > 9 || !readDecimal(text, ceiling, number) || number >= ceiling) {
         return false;
     }
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value <= limit;
+    value = static_cast<int>(number);
+    return true;
 }
 
 // --size, --at and --to with their values, in either "--to rle" or "--to=rle" form.
@@ -321,10 +319,10 @@ static bool convertPattern(const Pattern& pattern, const Options& options, std::
     return true;
 }
 
-bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure)
+bool convertSource(Source& source, const Options& options, std::string& text, int& side,
+                   Failure& failure)
 {
     Pattern pattern;
-    int side = 0;
     return readPattern(source, keepsOtherValues(options), pattern, failure, CELLS_ANY_FORM) &&
            convertPattern(pattern, options, text, side, failure);
 }
@@ -339,54 +337,15 @@ static void reportProblem(std::FILE* err, const std::string& problem)
 // side is the square's, as convertPattern gives it.
 static bool convertInput(const Options& options, std::string& text, int& side, std::FILE* err)
 {
-    Pattern pattern;
     Failure failure{0, 0, ""};
-    if (readPatternFile(options.input, keepsOtherValues(options), pattern, failure,
-                        CELLS_ANY_FORM) &&
-        convertPattern(pattern, options, text, side, failure)) {
+    const auto convert = [&](Source& source) {
+        return convertSource(source, options, text, side, failure);
+    };
+    if (readFileAsSource(options.input, convert, failure)) {
         return true;
     }
     reportProblem(err, refusalPlace(options.input, failure));
     return false;
-}
-
-// What went wrong at each step of writing an OUTPUT file, as life_convert
-// says it; the steps of one kind (writing, flushing, closing) read alike.
-static std::string outputProblem(const std::string& output, const WriteOutcome& outcome)
-{
-    if (outcome.failed == WRITE_NOT_FOLDER) {
-        return outcome.notFolder + " is not a folder";
-    }
-    if (outcome.failed == WRITE_STREAM_NOT_WRITABLE) {
-        return standardStreamNamed(output.c_str()) == 2 ? "standard error is not open for writing"
-                                                        : "standard output is not open for writing";
-    }
-    if (outcome.failed == WRITE_NOT_REGULAR) {
-        return S_ISDIR(outcome.fileType) ? std::string("is a folder")
-                                         : std::string("is ") + describeFileType(outcome.fileType);
-    }
-    if (outcome.failed == WRITE_NO_READER) {
-        return "is a FIFO with no reader"; // refused at once rather than waiting for one
-    }
-    static const struct {
-        WriteStep step;
-        const char* words;
-    } steps[] = {
-        {WRITE_FOLLOW_LINK, "cannot follow the link"},
-        {WRITE_OPEN, "cannot open"},
-        {WRITE_CREATE_TEMPORARY, "cannot create a file beside it"},
-        {WRITE_SET_PERMISSIONS, "cannot set its permissions"},
-        {WRITE_RESERVE, "cannot reserve space"},
-        {WRITE_CUT, "cannot cut it to length"},
-        {WRITE_REPLACE, "cannot replace it"},
-    };
-    const char* words = "cannot write";
-    for (const auto& entry : steps) {
-        if (entry.step == outcome.failed) {
-            words = entry.words;
-        }
-    }
-    return std::string(words) + ": " + std::strerror(outcome.error);
 }
 
 // Writes text to standard output for "-", else to the OUTPUT file with the
@@ -404,7 +363,7 @@ static bool writeOutput(const std::string& output, const std::string& text, std:
     }
     const WriteOutcome outcome = writeFileSafely(output.c_str(), text, DEVICES_DIRECT);
     if (outcome.failed != WRITE_DONE) {
-        reportProblem(err, output + ": " + outputProblem(output, outcome));
+        reportProblem(err, output + ": " + describeWriteFailure(outcome));
         return false;
     }
     // The file is whole under its name; only the name may not survive a power cut.

@@ -33,8 +33,12 @@ extern const char helpText[];
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& problem);
 
 // The whole conversion of source into text for options (input name for the
-// plaintext's name line); failure tells where the input was refused.
-bool convertSource(Source& source, const Options& options, std::string& text, Failure& failure);
+// plaintext's name line): the one path of life_convert's input, from its file
+// or standard input as from memory in tests and fuzzing. side is the
+// square's for a map or a level, 0 for the others; failure tells where the
+// input was refused.
+bool convertSource(Source& source, const Options& options, std::string& text, int& side,
+                   Failure& failure);
 
 // life_convert itself: 0 when the output is written, 1 when the input is
 // refused or cannot be read or the output cannot be written (nothing is

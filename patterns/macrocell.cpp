@@ -4,6 +4,8 @@
 #include "macrocell.h"
 
 #include "cellbox.h"
+#include "decimal.h"
+#include "placing.h"
 #include "rule.h"
 
 #include <algorithm>
@@ -89,18 +91,16 @@ static bool readLeaf(Source& source, MacroNode& node, Failure& failure)
 // Longest piece of a number quoted in a message.
 static const std::size_t longestQuote = 24;
 
-// A whole number after blanks, stopping its growth past limit; digits gets it
-// as written, for a message.
-static bool readNumber(Source& source, unsigned long long limit, unsigned long long& value,
+// A whole number after blanks, held at ceiling; digits gets it as written,
+// for a message.
+static bool readNumber(Source& source, unsigned long long ceiling, unsigned long long& value,
                        std::string& digits)
 {
     skipBlanksAndReturns(source);
     digits.clear();
     value = 0;
     for (int byte = peekByte(source); byte >= '0' && byte <= '9'; byte = peekByte(source)) {
-        if (value <= limit) {
-            value = value * 10 + static_cast<unsigned>(byte - '0');
-        }
+        value = appendDigit(value, static_cast<char>(byte), ceiling);
         if (digits.size() < longestQuote) {
             digits += static_cast<char>(byte);
         } else if (digits.size() == longestQuote) {

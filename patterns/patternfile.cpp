@@ -124,6 +124,17 @@ static bool refuseFile(const char* what, int error, Failure& failure)
 bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pattern,
                      Failure& failure, CellForm form)
 {
+    return readFileAsSource(
+        path,
+        [&](Source& source) {
+            return readPattern(source, keepOtherValues, pattern, failure, form);
+        },
+        failure);
+}
+
+bool readFileAsSource(const std::string& path, const std::function<bool(Source&)>& read,
+                      Failure& failure)
+{
     const bool standardInput = path == "-";
     std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -131,7 +142,7 @@ bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pat
     }
     Source source;
     openFileSource(source, file);
-    const bool read = readPattern(source, keepOtherValues, pattern, failure, form);
+    const bool done = read(source);
     if (!standardInput) {
         std::fclose(file);
     }
@@ -139,5 +150,5 @@ bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pat
     if (source.readErrno != 0) {
         return refuseFile("cannot read", source.readErrno, failure);
     }
-    return read;
+    return done;
 }

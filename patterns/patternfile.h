@@ -6,6 +6,7 @@
 #include "pattern.h"
 #include "source.h"
 
+#include <functional>
 #include <string>
 
 // The formats read; the first four are written too.
@@ -48,3 +49,10 @@ bool readPattern(Source& source, bool keepOtherValues, Pattern& pattern, Failure
 // what the reader made of the input it cut short.
 bool readPatternFile(const std::string& path, bool keepOtherValues, Pattern& pattern,
                      Failure& failure, CellForm form = CELLS_LISTED);
+
+// Opens the file at path as readPatternFile does and hands it to read as a
+// Source, for a caller that reads the pattern and goes on with it in one
+// function that memory sources take too; the open and read errors are as
+// readPatternFile's and win over read's result.
+bool readFileAsSource(const std::string& path, const std::function<bool(Source&)>& read,
+                      Failure& failure);

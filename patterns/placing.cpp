@@ -1,4 +1,5 @@
-// placing.cpp: the side of a pattern's board and its place there.
+// placing.cpp: a pattern's place in its world, and the side of its board
+// and its place there.
 #include "placing.h"
 
 #include <algorithm>
@@ -55,4 +56,23 @@ Board boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kep
     }
     return Board{side, false, (side - kept.height) / 2 - kept.top,
                  (side - kept.width) / 2 - kept.left};
+}
+
+bool placeInWorld(long long x, long long y, Pattern& pattern, std::string& problem)
+{
+    World& world = pattern.world;
+    const long long half = world.side / 2;
+    const long long top = y + half;
+    const long long left = x + half;
+    if (top < 0 || left < 0 || top + pattern.height > world.side ||
+        left + pattern.width > world.side) {
+        problem = "the pattern (" + std::to_string(pattern.width) + " by " +
+                  std::to_string(pattern.height) + " cells) at Pos=" + std::to_string(x) + "," +
+                  std::to_string(y) + " does not lie inside its " + std::to_string(world.side) +
+                  " by " + std::to_string(world.side) + " world";
+        return false;
+    }
+    world.top = static_cast<int>(top);
+    world.left = static_cast<int>(left);
+    return true;
 }

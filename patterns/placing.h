@@ -1,10 +1,14 @@
-// placing.h: the board a pattern is opened on, for both programs that open
-// one on a square: torus_life's grid and life_convert's map or level. Its
-// side and where the pattern lies on it; each program brings its own limits
-// (the screen's height, --size, --at, the largest side a file takes).
+// placing.h: where a pattern lies: in the world its file names, as the
+// readers place it, and on the board it is opened on, for both programs that
+// open one on a square: torus_life's grid and life_convert's map or level.
+// The board's side and where the pattern lies on it; each program brings its
+// own limits (the screen's height, --size, --at, the largest side a file
+// takes).
 #pragma once
 
 #include "pattern.h"
+
+#include <string>
 
 // The side of a board that no pattern decides: bounded_life's world without
 // an argument, torus_life's menu at start, and the least side a pattern
@@ -37,3 +41,9 @@ struct Board {
 //   frame's place in that world; else kept centred, any odd cell left over
 //   below and to the right.
 Board boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kept, int largestSide);
+
+// Puts pattern's frame, whose top-left cell is at Golly's (x, y), into the
+// world of its rule (pattern.world, WORLD_NONE excepted), where the world's
+// top-left cell is (-(N/2), -(N/2)): sets its top and left. False with
+// problem when the frame does not lie inside the world.
+bool placeInWorld(long long x, long long y, Pattern& pattern, std::string& problem);

@@ -1,6 +1,7 @@
 // rle.cpp: the RLE reader and writer.
 #include "rle.h"
 
+#include "placing.h"
 #include "rule.h"
 
 #include <algorithm>

@@ -150,22 +150,3 @@ std::string worldSuffix(const World& world)
     const std::string side = std::to_string(world.side);
     return (world.kind == WORLD_TORUS ? ":T" : ":P") + side + "," + side;
 }
-
-bool placeInWorld(long long x, long long y, Pattern& pattern, std::string& problem)
-{
-    World& world = pattern.world;
-    const long long half = world.side / 2;
-    const long long top = y + half;
-    const long long left = x + half;
-    if (top < 0 || left < 0 || top + pattern.height > world.side ||
-        left + pattern.width > world.side) {
-        problem = "the pattern (" + std::to_string(pattern.width) + " by " +
-                  std::to_string(pattern.height) + " cells) at Pos=" + std::to_string(x) + "," +
-                  std::to_string(y) + " does not lie inside its " + std::to_string(world.side) +
-                  " by " + std::to_string(world.side) + " world";
-        return false;
-    }
-    world.top = static_cast<int>(top);
-    world.left = static_cast<int>(left);
-    return true;
-}

@@ -23,9 +23,3 @@ bool readRule(Source& source, World& world, Failure& failure);
 // The suffix that names world in a rule (":TN,N" or ":PN,N"); empty for
 // WORLD_NONE.
 std::string worldSuffix(const World& world);
-
-// Puts pattern's frame, whose top-left cell is at Golly's (x, y), into the
-// world of its rule (pattern.world, WORLD_NONE excepted), where the world's
-// top-left cell is (-(N/2), -(N/2)): sets its top and left. False with
-// problem when the frame does not lie inside the world.
-bool placeInWorld(long long x, long long y, Pattern& pattern, std::string& problem);

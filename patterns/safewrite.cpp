@@ -31,6 +31,52 @@ const char* describeFileType(mode_t fileType)
                                 : "not a plain file";
 }
 
+// Every step is named here, with no default, so that -Wswitch flags a new
+// step left without words.
+static const char* writeStepWords(WriteStep step)
+{
+    switch (step) {
+    case WRITE_DONE:
+        return "written";
+    case WRITE_FOLLOW_LINK:
+        return "cannot follow the link";
+    case WRITE_NOT_FOLDER:
+    case WRITE_OPEN:
+        return "cannot open for writing";
+    case WRITE_STREAM_NOT_WRITABLE:
+        return "the stream is not open for writing";
+    case WRITE_NOT_REGULAR:
+        return "not a regular file";
+    case WRITE_NO_READER:
+        return "no process reads the FIFO";
+    case WRITE_CREATE_TEMPORARY:
+        return "cannot create temporary file";
+    case WRITE_SET_PERMISSIONS:
+        return "cannot set the permissions";
+    case WRITE_RESERVE:
+        return "cannot reserve space";
+    case WRITE_WRITE:
+        return "cannot write";
+    case WRITE_CUT:
+        return "cannot cut the file to length";
+    case WRITE_FLUSH:
+        return "cannot flush";
+    case WRITE_CLOSE:
+        return "cannot close";
+    case WRITE_REPLACE:
+        return "cannot replace the file";
+    }
+    return "cannot write"; // not a step: an outcome made by hand
+}
+
+std::string describeWriteFailure(const WriteOutcome& outcome)
+{
+    // A file that is not regular has no errno: its kind says why.
+    const char* why = outcome.failed == WRITE_NOT_REGULAR ? describeFileType(outcome.fileType)
+                                                          : std::strerror(outcome.error);
+    return std::string(writeStepWords(outcome.failed)) + ": " + why;
+}
+
 static std::string folderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');

@@ -104,3 +104,9 @@ WriteOutcome writeFileSafely(const char* path, const std::string& bytes, Special
 // The kind of a file that is not regular, for messages: "a directory",
 // "a FIFO", "a socket", "a character device", "a block device".
 const char* describeFileType(mode_t fileType);
+
+// What a failed write says after the program's own prefix (torus_life's
+// "Couldn't save map to map.txt: ", life_convert's "life_convert: OUTPUT: "):
+// the step's words and why, as "cannot write: File too large" or "not a
+// regular file: a directory". Both programs word every step this way.
+std::string describeWriteFailure(const WriteOutcome& outcome);

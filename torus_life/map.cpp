@@ -125,6 +125,13 @@ void toggleMapCell(int row, int col)
     markMapChanged();
 }
 
+void setMapCell(int row, int col, int value)
+{
+    std::lock_guard<std::mutex> lock(mapMutex);
+    map[row][col] = value;
+    markMapChanged();
+}
+
 // The whole file as text: N lines of N fields "0 " or "1 ", each line ended
 // by a line feed; N * (2N + 1) bytes.
 static std::string formatMap()
@@ -146,37 +153,10 @@ static std::string formatMap()
 
 // ---- Saving
 
-// The words of a failed save for each step of the careful writer.
-static const char* saveStepWords(WriteStep step)
-{
-    static const struct {
-        WriteStep step;
-        const char* words;
-    } steps[] = {
-        {WRITE_FOLLOW_LINK, "cannot follow the link"},
-        {WRITE_NOT_FOLDER, "cannot open for writing"},
-        {WRITE_OPEN, "cannot open for writing"},
-        {WRITE_CREATE_TEMPORARY, "cannot create temporary file"},
-        {WRITE_SET_PERMISSIONS, "cannot set the permissions"},
-        {WRITE_RESERVE, "cannot reserve space"},
-        {WRITE_WRITE, "cannot write"},
-        {WRITE_CUT, "cannot cut the file to length"},
-        {WRITE_FLUSH, "cannot flush"},
-        {WRITE_CLOSE, "cannot close"},
-        {WRITE_REPLACE, "cannot replace the file"},
-    };
-    for (const auto& entry : steps) {
-        if (entry.step == step) {
-            return entry.words;
-        }
-    }
-    return "cannot save";
-}
-
 // The one line a failed save leaves on standard error: what failed, and why.
-static bool saveRefused(const char* fileName, const char* step, const char* why)
+static bool saveRefused(const char* fileName, const std::string& problem)
 {
-    std::fprintf(stderr, "Couldn't save map to %s: %s: %s\n", fileName, step, why);
+    std::fprintf(stderr, "Couldn't save map to %s: %s\n", fileName, problem.c_str());
     return false;
 }
 
@@ -186,14 +166,12 @@ bool writeMap(const char* fileName)
     try {
         text = formatMap();
     } catch (const std::bad_alloc&) {
-        return saveRefused(fileName, "cannot format the map", std::strerror(ENOMEM));
+        return saveRefused(fileName,
+                           std::string("cannot format the map: ") + std::strerror(ENOMEM));
     }
     const WriteOutcome outcome = writeFileSafely(fileName, text, SPECIAL_REFUSED);
-    if (outcome.failed == WRITE_NOT_REGULAR) {
-        return saveRefused(fileName, "not a regular file", describeFileType(outcome.fileType));
-    }
     if (outcome.failed != WRITE_DONE) {
-        return saveRefused(fileName, saveStepWords(outcome.failed), std::strerror(outcome.error));
+        return saveRefused(fileName, describeWriteFailure(outcome));
     }
     // The map is complete under its name; only its name may not survive a
     // power cut. Told, and the save still counts.

@@ -44,6 +44,12 @@ void createMap();
 void createMapWithCells(const std::vector<Cell>& cells, int top, int left);
 void toggleMapCell(int row, int col);
 
+// The cell at row, col takes value, under mapMutex and marked as a change.
+// The program itself stores only 0 and 1, through the writers above; tests
+// store other values through this one, to hold the step and the drawing to
+// taking only a 1 for a live cell.
+void setMapCell(int row, int col, int value);
+
 // Counts the changes of the grid, so the board drawing can tell a grid it
 // has already drawn from a changed one without reading its cells. Raised by
 // markMapChanged; read by the main thread under mapMutex.
@@ -51,7 +57,8 @@ extern unsigned long long mapVersion;
 
 // Records that the grid changed. Called only by the grid's own writers, each
 // once per write while it still holds mapMutex: initMap and initMapWithCells
-// (every new grid), toggleMapCell, and the step (stepMap, utility.h). A write
+// (every new grid), toggleMapCell, setMapCell, and the step (stepMap,
+// utility.h). A write
 // that is not marked is not drawn, so cells are written through these
 // writers alone, by tests as by the program.
 void markMapChanged();

@@ -3,6 +3,7 @@
 #include "opening.h"
 
 #include "cli.h"
+#include "decimal.h"
 #include "map.h"
 #include "message.h"
 #include "patternfile.h"
@@ -94,15 +95,9 @@ static int wrongCommandLine(const std::string& problem, std::FILE* err)
 // more than any screen has pixel rows, so that it is refused as too large.
 static bool readSide(const std::string& text, int& side)
 {
-    if (text.empty()) {
+    unsigned long long value = 0;
+    if (!readDecimal(text, INT_MAX, value)) {
         return false;
-    }
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
     }
     side = static_cast<int>(value);
     return side >= 1;

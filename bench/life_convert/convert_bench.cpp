@@ -101,8 +101,9 @@ static std::string convertOnce(const std::string& text, Format to)
     Source source;
     openMemorySource(source, text.data(), text.size());
     std::string out;
+    int squareSide = 0;
     Failure failure{0, 0, ""};
-    if (!convertSource(source, options, out, failure)) {
+    if (!convertSource(source, options, out, squareSide, failure)) {
         return "";
     }
     return out;

@@ -380,7 +380,8 @@ class OutputFiles(unittest.TestCase):
         user = self.unprivileged()
         done = convert(["glider.rle", "kept.rle"], self.cwd, user=user)
         self.assertEqual((done.returncode, done.stderr.decode()),
-                         (1, "life_convert: kept.rle: cannot open: Permission denied\n"))
+                         (1, "life_convert: kept.rle: cannot open for writing: Permission "
+                             "denied\n"))
         self.assertEqual(self.read("kept.rle"), "old\n")
         # A folder that takes no new file: the writable file is rewritten in place.
         os.chmod(self.cwd, 0o555)
@@ -447,7 +448,8 @@ class OutputFiles(unittest.TestCase):
             with self.subTest(output=output):
                 done = convert(["glider.rle", output], self.cwd)
                 self.assertEqual((done.returncode, done.stderr.decode()),
-                                 (1, "life_convert: %s: is a FIFO with no reader\n" % output))
+                                 (1, "life_convert: %s: no process reads the FIFO: No such "
+                                     "device or address\n" % output))
         self.assertEqual(sorted(os.listdir(self.cwd)), ["err", "glider.rle", "log", "log.rle",
                                                         "pipe.rle"])
 
@@ -465,28 +467,28 @@ class OutputFiles(unittest.TestCase):
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(self.read("map.txt"), map_with(20, 8, 8))
         # Where standard error is the stream refused, its message has nowhere to go.
-        cases = [("/dev/stdout", "1<ro.txt", "standard output"),
-                 ("/proc/self/fd/1", "1<ro.txt", "standard output"),
-                 ("/dev/fd/2", "2<ro.txt", None), ("/dev/stderr", "2<&-", None)]
-        for output, redirection, stream in cases:
+        cases = [("/dev/stdout", "1<ro.txt", True), ("/proc/self/fd/1", "1<ro.txt", True),
+                 ("/dev/fd/2", "2<ro.txt", False), ("/dev/stderr", "2<&-", False)]
+        for output, redirection, told in cases:
             with self.subTest(output=output, redirection=redirection):
                 script = '"$0" --to rle glider.rle %s %s' % (output, redirection)
                 done = subprocess.run(["sh", "-c", script, CONVERT], cwd=self.cwd,
                                       capture_output=True, timeout=harness.WORK_TIMEOUT)
                 self.assertEqual(done.returncode, 1)
-                if stream is not None:
-                    self.assertEqual(done.stderr.decode(), "life_convert: %s: %s is not open "
-                                     "for writing\n" % (output, stream))
+                if told:
+                    self.assertEqual(done.stderr.decode(), "life_convert: %s: the stream is not "
+                                     "open for writing: Bad file descriptor\n" % output)
                 self.assertEqual(self.read("ro.txt"), "read only\n")
         self.assertEqual(sorted(os.listdir(self.cwd)), ["glider.rle", "map.txt", "ro.txt"])
 
-    def test_a_file_taken_for_a_folder_is_named(self):
+    def test_a_file_taken_for_a_folder_is_refused(self):
         self.write("f.rle", "old\n")
         for output in ["f.rle/", "f.rle/g.rle"]:
             with self.subTest(output=output):
                 done = convert(["glider.rle", output], self.cwd)
                 self.assertEqual((done.returncode, done.stderr.decode()),
-                                 (1, "life_convert: %s: f.rle is not a folder\n" % output))
+                                 (1, "life_convert: %s: cannot open for writing: Not a "
+                                     "directory\n" % output))
         self.assertEqual(self.read("f.rle"), "old\n")
 
     def test_another_user_cannot_open_the_temporary_file(self):
@@ -592,7 +594,7 @@ class OutputFiles(unittest.TestCase):
         self.write("out.rle", "old\n")
         self.write("first.rle", "old\n")
         os.link(self.path("first.rle"), self.path("second.rle"))
-        failed = "cannot write: Input/output error\n"
+        failed = "cannot flush: Input/output error\n"
         cases = [("file", "out.rle", 1, failed, "old\n"),
                  ("file", "first.rle", 1, failed, CANONICAL_GLIDER),
                  ("folder", "out.rle", 0, "written, but cannot flush its folder: Input/output "
@@ -721,7 +723,7 @@ class OutputFiles(unittest.TestCase):
             (["in\nput.rle"], 1,
              "life_convert: in?put.rle: cannot open: No such file or directory\n"),
             (["glider.rle", "caf\xe9/out.rle"], 1,
-             "life_convert: caf??/out.rle: cannot create a file beside it: No such file or "
+             "life_convert: caf??/out.rle: cannot create temporary file: No such file or "
              "directory\n"),
         ]
         for args, status, message in cases:

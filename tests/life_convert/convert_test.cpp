@@ -38,8 +38,9 @@ std::string convertText(const std::string& text, const std::vector<std::string>&
     Source source;
     openMemorySource(source, text.data(), text.size());
     std::string out;
+    int side = 0;
     Failure failure{0, 0, ""};
-    EXPECT_TRUE(convertSource(source, options, out, failure)) << placeOf(failure);
+    EXPECT_TRUE(convertSource(source, options, out, side, failure)) << placeOf(failure);
     return out;
 }
 
@@ -205,6 +206,13 @@ TEST(ParseArguments, Accepted)
          "in",
          "x"},
         {{"--size", "4096", "--to", "map", "-"}, FORMAT_MAP, {4096, false, 0, 0}, "-", "-"},
+        // Leading zeros count, up to nine digits in all.
+        {{"--size=000000030", "--at", "004,0", "--to", "map", "-"},
+         FORMAT_MAP,
+         {30, true, 4, 0},
+         "-",
+         "-"},
+        {{"--at", "000004095,0", "--to", "map", "-"}, FORMAT_MAP, {0, true, 4095, 0}, "-", "-"},
         {{"--to", "cells", "--", "-in", "--size"}, FORMAT_CELLS, {0, false, 0, 0}, "-in", "--size"},
     };
     for (const auto& c : cases) {
@@ -355,6 +363,25 @@ TEST_F(RunConvert, BadCommandLinesExitWith2AndTheUsage)
          "--size takes a side from 1 to 4096, not \"-3\""},
         {{"--size", "99999999999999", "--to", "map", "@glider.rle"},
          "--size takes a side from 1 to 4096, not \"99999999999999\""},
+        {{"--size", "18446744073709551617", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \"18446744073709551617\""},
+        {{"--size", "0000000030", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \"0000000030\""},
+        {{"--size", "+30", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \"+30\""},
+        {{"--size", " 30", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \" 30\""},
+        {{"--size", "30 ", "--to", "map", "@glider.rle"},
+         "--size takes a side from 1 to 4096, not \"30 \""},
+        {{"--size=", "--to", "map", "@glider.rle"}, "--size takes a side from 1 to 4096, not \"\""},
+        {{"--at", "3, 1", "--to", "map", "@glider.rle"},
+         "--at takes ROW,COL, two numbers from 0 to 4095, not \"3, 1\""},
+        {{"--at", "+3,1", "--to", "map", "@glider.rle"},
+         "--at takes ROW,COL, two numbers from 0 to 4095, not \"+3,1\""},
+        {{"--at", ",1", "--to", "map", "@glider.rle"},
+         "--at takes ROW,COL, two numbers from 0 to 4095, not \",1\""},
+        {{"--at", "3,0000000001", "--to", "map", "@glider.rle"},
+         "--at takes ROW,COL, two numbers from 0 to 4095, not \"3,0000000001\""},
         {{"--at", "3", "--to", "map", "@glider.rle"},
          "--at takes ROW,COL, two numbers from 0 to 4095, not \"3\""},
         {{"--at", "3,-1", "--to", "map", "@glider.rle"},
@@ -495,17 +522,18 @@ TEST_F(RunConvert, AnOutputThatCannotBeWrittenLeavesNothing)
     write("glider.rle", gliderRle);
     EXPECT_EQ(run({"@glider.rle", "@no/such/folder/niveau.txt"}), 1);
     EXPECT_EQ(stderrText.rfind("life_convert: " + folder +
-                                   "no/such/folder/niveau.txt: cannot create a file beside it: ",
+                                   "no/such/folder/niveau.txt: cannot create temporary file: ",
                                0),
               0U)
         << stderrText;
     mkdir((folder + "out.rle").c_str(), 0755);
     EXPECT_EQ(run({"@glider.rle", "@out.rle"}), 1);
-    EXPECT_EQ(stderrText, "life_convert: " + folder + "out.rle: is a folder\n");
+    EXPECT_EQ(stderrText, "life_convert: " + folder + "out.rle: not a regular file: a directory\n");
     rmdir((folder + "out.rle").c_str());
     ASSERT_EQ(mkfifo((folder + "pipe.rle").c_str(), 0644), 0);
     EXPECT_EQ(run({"@glider.rle", "@pipe.rle"}), 1);
-    EXPECT_EQ(stderrText, "life_convert: " + folder + "pipe.rle: is a FIFO with no reader\n");
+    EXPECT_EQ(stderrText, "life_convert: " + folder +
+                              "pipe.rle: no process reads the FIFO: No such device or address\n");
     unlink((folder + "pipe.rle").c_str());
     EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
     // A device is written to directly: there is no file to replace.
@@ -550,7 +578,7 @@ TEST_F(RunConvert, MessagesEchoOnlyPrintableBytes)
         {{"@in\nput\x7f.rle"}, 1, folder + "in?put?.rle: cannot open: No such file or directory"},
         {{"@glider.rle", "@\xc3\xa9t\xc3\xa9/out.rle"},
          1,
-         folder + "??t??" + "/out.rle: cannot create a file beside it: No such file or directory"},
+         folder + "??t??" + "/out.rle: cannot create temporary file: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

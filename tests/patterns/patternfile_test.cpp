@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -626,6 +628,31 @@ bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b)
            });
 }
 
+// Bytes shown on each side of the first difference of two texts.
+const std::size_t aroundBytes = 30;
+
+// Success when got is expected; otherwise the lengths, the place of the first
+// difference (byte, line and column) and both texts around it, so that two
+// megabyte texts that differ do not say only that they differ.
+::testing::AssertionResult sameText(const std::string& got, const std::string& expected)
+{
+    if (got == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto first = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const std::size_t at = static_cast<std::size_t>(first.first - got.begin());
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(got.begin(), first.first, '\n'));
+    const std::size_t lineEnd = at == 0 ? std::string::npos : got.rfind('\n', at - 1);
+    const std::size_t column = lineEnd == std::string::npos ? at + 1 : at - lineEnd;
+    const std::size_t from = at > aroundBytes ? at - aroundBytes : 0;
+    return ::testing::AssertionFailure()
+           << got.size() << " bytes, " << expected.size() << " expected; first difference at byte "
+           << at << " (line " << line << ", column " << column << "):\n  got      "
+           << ::testing::PrintToString(got.substr(from, 2 * aroundBytes)) << "\n  expected "
+           << ::testing::PrintToString(expected.substr(from, 2 * aroundBytes));
+}
+
 // A large board read in any form comes as bits, and every writer gives from
 // them the bytes it gives from the list; read as a list, it is the list.
 TEST(CellForms, LargeBoardAsBitsWritesAsItsList)
@@ -639,14 +666,14 @@ TEST(CellForms, LargeBoardAsBitsWritesAsItsList)
     const Bounds bounds = liveBounds(packed.pattern);
     EXPECT_EQ(std::vector<int>({bounds.top, bounds.left, bounds.height, bounds.width}),
               std::vector<int>({0, 0, 600, 4096}));
-    EXPECT_TRUE(writeRle(packed.pattern) == rle) << "the RLE differs";
-    EXPECT_TRUE(writeCells(packed.pattern, "p") == writeCells(listed, "p"))
-        << "the plaintext differs";
+    EXPECT_TRUE(sameText(writeRle(packed.pattern), rle)) << "the RLE";
+    EXPECT_TRUE(sameText(writeCells(packed.pattern, "p"), writeCells(listed, "p")))
+        << "the plaintext";
     const Square square{4096, 1000, 0};
-    EXPECT_TRUE(formatMapFile(packed.pattern, square) == formatMapFile(listed, square))
-        << "the map differs";
-    EXPECT_TRUE(formatLevelFile(packed.pattern, square) == formatLevelFile(listed, square))
-        << "the level differs";
+    EXPECT_TRUE(sameText(formatMapFile(packed.pattern, square), formatMapFile(listed, square)))
+        << "the map";
+    EXPECT_TRUE(sameText(formatLevelFile(packed.pattern, square), formatLevelFile(listed, square)))
+        << "the level";
 
     const Parsed asList = parseInForm(rle, CELLS_LISTED);
     ASSERT_TRUE(asList.ok) << placeOf(asList.failure);
@@ -672,8 +699,8 @@ TEST(CellForms, OtherValueAfterTheBitsTurnsThemIntoAList)
     EXPECT_TRUE(parsed.pattern.bits.empty());
     ASSERT_EQ(parsed.pattern.values.size(), parsed.pattern.cells.size());
     EXPECT_EQ(parsed.pattern.cells.size(), static_cast<std::size_t>(side) * side);
-    EXPECT_TRUE(formatLevelFile(parsed.pattern, Square{side, 0, 0}) == level)
-        << "the level differs";
+    EXPECT_TRUE(sameText(formatLevelFile(parsed.pattern, Square{side, 0, 0}), level))
+        << "the level";
 }
 
 } // namespace

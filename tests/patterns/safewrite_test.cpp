@@ -91,29 +91,33 @@ std::string describe(const WriteOutcome& outcome)
 // go after the old ones.
 WriteSituation appendsWhereStandardOutputGoes(const char* name, const char* path)
 {
-    return WriteSituation{.name = name,
-                          .prepare = [] { put("log", oldBytes, 0644); },
-                          .path = path,
-                          .report = "direct\n",
-                          .files = {{"log", Holds::OldThenNewBytes, 0644}},
-                          .listing = {"log"},
-                          .special = DEVICES_DIRECT,
-                          .stdoutAppendsTo = "log"};
+    return situationWhere([name, path](WriteSituation& s) {
+        s.name = name;
+        s.prepare = [] { put("log", oldBytes, 0644); };
+        s.path = path;
+        s.report = "direct\n";
+        s.files = {{"log", Holds::OldThenNewBytes, 0644}};
+        s.listing = {"log"};
+        s.special = DEVICES_DIRECT;
+        s.stdoutAppendsTo = "log";
+    });
 }
 
 // A stream's name, with standard output open for reading only on "ro.txt".
 WriteSituation readOnlyStandardOutputIsRefused(const char* name, const char* path)
 {
-    return WriteSituation{.name = name,
-                          .prepare = [] { put("ro.txt", oldBytes, 0644); },
-                          .path = path,
-                          .written = false,
-                          .report = "stream not writable: Bad file descriptor\n",
-                          .files = {{"ro.txt", Holds::OldBytes, 0644}},
-                          .listing = {"ro.txt"},
-                          .special = DEVICES_DIRECT,
-                          .stdoutAppendsTo = "ro.txt",
-                          .stdoutFlags = O_RDONLY};
+    return situationWhere([name, path](WriteSituation& s) {
+        s.name = name;
+        s.prepare = [] { put("ro.txt", oldBytes, 0644); };
+        s.path = path;
+        s.written = false;
+        s.report = "stream not writable: Bad file descriptor\n";
+        s.files = {{"ro.txt", Holds::OldBytes, 0644}};
+        s.listing = {"ro.txt"};
+        s.special = DEVICES_DIRECT;
+        s.stdoutAppendsTo = "ro.txt";
+        s.stdoutFlags = O_RDONLY;
+    });
 }
 
 class SafeWrite : public SituationFolder {};
@@ -137,382 +141,437 @@ TEST_P(SafeWrite, WritesWhereAndHowTheSituationAllows)
 INSTANTIATE_TEST_SUITE_P(
     Situations, SafeWrite,
     ::testing::Values(
-        WriteSituation{.name = "NewFileIsRenamedIntoPlace",
-                       .report = "renamed\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"}},
-        WriteSituation{.name = "ModeAndOwnerOfTheOldFileAreKept",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldBytes, 0604);
-                               chown("map.txt", nobody, nobody);
-                           },
-                       .report = "renamed\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0604, static_cast<int>(nobody)}},
-                       .listing = {"map.txt"},
-                       .needsRoot = true,
-                       .mask = 077},
+        situationWhere([](WriteSituation& s) {
+            s.name = "NewFileIsRenamedIntoPlace";
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "ModeAndOwnerOfTheOldFileAreKept";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0604);
+                chown("map.txt", nobody, nobody);
+            };
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0604, static_cast<int>(nobody)}};
+            s.listing = {"map.txt"};
+            s.needsRoot = true;
+            s.mask = 077;
+        }),
         // The user's own file of another group keeps that group, not the
         // user's; where the user may not give it (a group the user is not
         // in), it is written in place and keeps it too.
-        WriteSituation{
-            .name = "GroupOfTheUsersOwnFileIsKept",
-            .prepare =
-                [] {
-                    put("map.txt", oldBytes, 0640);
-                    chown("map.txt", geteuid(), daemonUser);
-                },
-            .report = "renamed\n",
-            .files = {{"map.txt", Holds::NewBytes, 0640, -1, static_cast<int>(daemonUser)}},
-            .listing = {"map.txt"},
-            .needsRoot = true},
-        WriteSituation{
-            .name = "GroupTheUserIsNotInIsKeptInPlace",
-            .prepare =
-                [] {
-                    put("map.txt", oldBytes, 0640);
-                    chown("map.txt", nobody, daemonUser);
-                },
-            .report = "in place\n",
-            .files = {{"map.txt", Holds::NewBytes, 0640, -1, static_cast<int>(daemonUser)}},
-            .listing = {"map.txt"},
-            .unprivileged = true,
-            .needsRoot = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "GroupOfTheUsersOwnFileIsKept";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0640);
+                chown("map.txt", geteuid(), daemonUser);
+            };
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0640, -1, static_cast<int>(daemonUser)}};
+            s.listing = {"map.txt"};
+            s.needsRoot = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "GroupTheUserIsNotInIsKeptInPlace";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0640);
+                chown("map.txt", nobody, daemonUser);
+            };
+            s.report = "in place\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0640, -1, static_cast<int>(daemonUser)}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+            s.needsRoot = true;
+        }),
         // Every name the folder takes can be written: the temporary name is
         // cut to the folder's limit.
-        WriteSituation{.name = "LongestNameIsRenamedIntoPlace",
-                       .prepare = [] { put(longestName.c_str(), oldBytes, 0644); },
-                       .path = longestName.c_str(),
-                       .report = "renamed\n",
-                       .files = {{longestName.c_str(), Holds::NewBytes, 0644}},
-                       .listing = {longestName}},
+        situationWhere([](WriteSituation& s) {
+            s.name = "LongestNameIsRenamedIntoPlace";
+            s.prepare = [] { put(longestName.c_str(), oldBytes, 0644); };
+            s.path = longestName.c_str();
+            s.report = "renamed\n";
+            s.files = {{longestName.c_str(), Holds::NewBytes, 0644}};
+            s.listing = {longestName};
+        }),
         // Up to the limit the temporary name holds the whole name, so the
         // leftover of a killed write is known and removed.
-        WriteSituation{.name = "TemporaryNameUpToTheLimitIsNotCut",
-                       .prepare =
-                           [] {
-                               put(wholeTemporaryName.c_str(), oldBytes, 0644);
-                               put(itsLeftover.c_str(), "half", 0644);
-                               ageBy(itsLeftover.c_str(), 3600);
-                           },
-                       .path = wholeTemporaryName.c_str(),
-                       .report = "renamed\n",
-                       .files = {{wholeTemporaryName.c_str(), Holds::NewBytes, 0644}},
-                       .listing = {wholeTemporaryName}},
-        WriteSituation{.name = "TemporaryNameOnePastTheLimitIsCut",
-                       .prepare = [] { put(cutTemporaryName.c_str(), oldBytes, 0644); },
-                       .path = cutTemporaryName.c_str(),
-                       .report = "renamed\n",
-                       .files = {{cutTemporaryName.c_str(), Holds::NewBytes, 0644}},
-                       .listing = {cutTemporaryName}},
-        WriteSituation{.name = "AttributesAndAclAreKept",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldBytes, 0644);
-                               setAttribute("map.txt", "user.note", "keep");
-                               setAttribute("map.txt", "system.posix_acl_access",
-                                            aclGiving(nobody, 4));
-                           },
-                       .report = "renamed\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .attributes = {{"map.txt",
-                                       {{"system.posix_acl_access", aclGiving(nobody, 4)},
-                                        {"user.note", "keep"}}}}},
+        situationWhere([](WriteSituation& s) {
+            s.name = "TemporaryNameUpToTheLimitIsNotCut";
+            s.prepare = [] {
+                put(wholeTemporaryName.c_str(), oldBytes, 0644);
+                put(itsLeftover.c_str(), "half", 0644);
+                ageBy(itsLeftover.c_str(), 3600);
+            };
+            s.path = wholeTemporaryName.c_str();
+            s.report = "renamed\n";
+            s.files = {{wholeTemporaryName.c_str(), Holds::NewBytes, 0644}};
+            s.listing = {wholeTemporaryName};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "TemporaryNameOnePastTheLimitIsCut";
+            s.prepare = [] { put(cutTemporaryName.c_str(), oldBytes, 0644); };
+            s.path = cutTemporaryName.c_str();
+            s.report = "renamed\n";
+            s.files = {{cutTemporaryName.c_str(), Holds::NewBytes, 0644}};
+            s.listing = {cutTemporaryName};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "AttributesAndAclAreKept";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0644);
+                setAttribute("map.txt", "user.note", "keep");
+                setAttribute("map.txt", "system.posix_acl_access", aclGiving(nobody, 4));
+            };
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.attributes = {
+                {"map.txt",
+                 {{"system.posix_acl_access", aclGiving(nobody, 4)}, {"user.note", "keep"}}}};
+        }),
         // The new file would take the folder's default ACL: the old one had
         // none, and the new one has none either.
-        WriteSituation{.name = "FolderDefaultAclIsNotAdded",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldBytes, 0644);
-                               setAttribute(".", "system.posix_acl_default", aclGiving(nobody, 6));
-                           },
-                       .report = "renamed\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .attributes = {{"map.txt", {}}}},
+        situationWhere([](WriteSituation& s) {
+            s.name = "FolderDefaultAclIsNotAdded";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0644);
+                setAttribute(".", "system.posix_acl_default", aclGiving(nobody, 6));
+            };
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.attributes = {{"map.txt", {}}};
+        }),
         // Where the new file could not take the old one's owner or
         // attributes, the file is rewritten in place and keeps them.
-        WriteSituation{.name = "AnotherUsersFileIsWrittenInPlace",
-                       .prepare =
-                           [] {
-                               chmod(".", 0777);
-                               put("map.txt", oldBytes, 0666);
-                               chown("map.txt", daemonUser, daemonUser);
-                           },
-                       .report = "in place\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0666, static_cast<int>(daemonUser)}},
-                       .listing = {"map.txt"},
-                       .unprivileged = true,
-                       .needsRoot = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "AnotherUsersFileIsWrittenInPlace";
+            s.prepare = [] {
+                chmod(".", 0777);
+                put("map.txt", oldBytes, 0666);
+                chown("map.txt", daemonUser, daemonUser);
+            };
+            s.report = "in place\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0666, static_cast<int>(daemonUser)}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+            s.needsRoot = true;
+        }),
         // A write-only file: its owner may not read its user attributes, so
         // cannot copy them.
-        WriteSituation{.name = "AttributeThatCannotBeReadIsKeptInPlace",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldBytes, 0644);
-                               setAttribute("map.txt", "user.note", "keep");
-                               chown("map.txt", nobody, nobody);
-                               chmod("map.txt", 0200);
-                           },
-                       .report = "in place\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0200, static_cast<int>(nobody)}},
-                       .listing = {"map.txt"},
-                       .attributes = {{"map.txt", {{"user.note", "keep"}}}},
-                       .unprivileged = true,
-                       .needsRoot = true},
-        WriteSituation{.name = "DanglingLinkGetsItsTargetAndStaysALink",
-                       .prepare = [] { symlink("made.txt", "map.txt"); },
-                       .report = "renamed\n",
-                       .files = {{"made.txt", Holds::NewBytes, 0644}},
-                       .links = {{"map.txt", "made.txt"}},
-                       .listing = {"made.txt", "map.txt"}},
-        WriteSituation{
-            .name = "HardLinkIsKeptByWritingInPlace",
-            .prepare =
-                [] {
-                    put("map.txt", oldBytes, 0644);
-                    link("map.txt", "other.txt");
-                },
-            .report = "in place\n",
-            .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
-            .listing = {"map.txt", "other.txt"}},
-        WriteSituation{
-            .name = "InPlaceOverLongerBytesCutsTheRest",
-            .prepare =
-                [] {
-                    put("map.txt", longBytes, 0644);
-                    link("map.txt", "other.txt");
-                },
-            .report = "in place\n",
-            .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
-            .listing = {"map.txt", "other.txt"}},
-        WriteSituation{.name = "ReadOnlyFolderIsWrittenInPlace",
-                       .prepare =
-                           [] {
-                               put("map.txt", longBytes, 0640);
-                               chmod(".", 0555);
-                           },
-                       .report = "in place\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0640}},
-                       .listing = {"map.txt"},
-                       .unprivileged = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "AttributeThatCannotBeReadIsKeptInPlace";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0644);
+                setAttribute("map.txt", "user.note", "keep");
+                chown("map.txt", nobody, nobody);
+                chmod("map.txt", 0200);
+            };
+            s.report = "in place\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0200, static_cast<int>(nobody)}};
+            s.listing = {"map.txt"};
+            s.attributes = {{"map.txt", {{"user.note", "keep"}}}};
+            s.unprivileged = true;
+            s.needsRoot = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "DanglingLinkGetsItsTargetAndStaysALink";
+            s.prepare = [] { symlink("made.txt", "map.txt"); };
+            s.report = "renamed\n";
+            s.files = {{"made.txt", Holds::NewBytes, 0644}};
+            s.links = {{"map.txt", "made.txt"}};
+            s.listing = {"made.txt", "map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "HardLinkIsKeptByWritingInPlace";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0644);
+                link("map.txt", "other.txt");
+            };
+            s.report = "in place\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt", "other.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "InPlaceOverLongerBytesCutsTheRest";
+            s.prepare = [] {
+                put("map.txt", longBytes, 0644);
+                link("map.txt", "other.txt");
+            };
+            s.report = "in place\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt", "other.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "ReadOnlyFolderIsWrittenInPlace";
+            s.prepare = [] {
+                put("map.txt", longBytes, 0640);
+                chmod(".", 0555);
+            };
+            s.report = "in place\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0640}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+        }),
         // A file bind-mounted over the name cannot be renamed over (EBUSY):
         // its file is written in place.
-        WriteSituation{
-            .name = "BindMountedFileIsWrittenInPlace",
-            .prepare =
-                [] {
-                    put("f.rle", oldBytes, 0644);
-                    put("m.rle", "under the mount", 0644);
-                },
-            .path = "m.rle",
-            .report = "in place\n",
-            .files = {{"m.rle", Holds::NewBytes, 0644}, {"f.rle", Holds::NewBytes, 0644}},
-            .listing = {"f.rle", "m.rle"},
-            .bindFrom = "f.rle",
-            .bindOnto = "m.rle"},
+        situationWhere([](WriteSituation& s) {
+            s.name = "BindMountedFileIsWrittenInPlace";
+            s.prepare = [] {
+                put("f.rle", oldBytes, 0644);
+                put("m.rle", "under the mount", 0644);
+            };
+            s.path = "m.rle";
+            s.report = "in place\n";
+            s.files = {{"m.rle", Holds::NewBytes, 0644}, {"f.rle", Holds::NewBytes, 0644}};
+            s.listing = {"f.rle", "m.rle"};
+            s.bindFrom = "f.rle";
+            s.bindOnto = "m.rle";
+        }),
         // An append-only folder lets nothing be renamed or removed: no
         // temporary file, which could never go; the file is written in place,
         // a new one made under its name.
-        WriteSituation{.name = "AppendOnlyFolderWritesTheFileInPlace",
-                       .prepare = [] { put("map.txt", longBytes, 0640); },
-                       .report = "in place\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0640}},
-                       .listing = {"map.txt"},
-                       .appendOnly = true},
-        WriteSituation{.name = "AppendOnlyFolderTakesANewFileUnderItsName",
-                       .report = "in place\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .appendOnly = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "AppendOnlyFolderWritesTheFileInPlace";
+            s.prepare = [] { put("map.txt", longBytes, 0640); };
+            s.report = "in place\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0640}};
+            s.listing = {"map.txt"};
+            s.appendOnly = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "AppendOnlyFolderTakesANewFileUnderItsName";
+            s.report = "in place\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.appendOnly = true;
+        }),
         // A name that goes on past a file, as if it were a folder.
-        WriteSituation{.name = "FileTakenForAFolderIsNamed",
-                       .prepare = [] { put("f.rle", oldBytes, 0644); },
-                       .path = "f.rle/",
-                       .written = false,
-                       .report = "not a folder: f.rle\n",
-                       .files = {{"f.rle", Holds::OldBytes, 0644}},
-                       .listing = {"f.rle"},
-                       .special = DEVICES_DIRECT},
-        WriteSituation{.name = "ReadOnlyFileIsRefused",
-                       .prepare = [] { put("map.txt", oldBytes, 0444); },
-                       .written = false,
-                       .report = "open: Permission denied\n",
-                       .files = {{"map.txt", Holds::OldBytes, 0444}},
-                       .listing = {"map.txt"},
-                       .unprivileged = true,
-                       .special = DEVICES_DIRECT},
-        WriteSituation{.name = "FolderThatCannotBeFlushedIsTold",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldBytes, 0644);
-                               chmod(".", 0333);
-                           },
-                       .report = "renamed, folder not flushed: Permission denied\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .unprivileged = true},
-        WriteSituation{.name = "FileSizeLimitLeavesNothing",
-                       .prepare = [] { put("map.txt", oldBytes, 0644); },
-                       .written = false,
-                       .report = "write: File too large\n",
-                       .files = {{"map.txt", Holds::OldBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .sizeLimit = 5},
-        WriteSituation{
-            .name = "FileSizeLimitInPlaceIsCheckedFirst",
-            .prepare =
-                [] {
-                    put("map.txt", oldBytes, 0644);
-                    link("map.txt", "other.txt");
-                },
-            .written = false,
-            .report = "write: File too large\n",
-            .files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}},
-            .listing = {"map.txt", "other.txt"},
-            .sizeLimit = 5},
-        WriteSituation{
-            .name = "FullDiskInPlaceIsReservedFirst",
-            .prepare =
-                [] {
-                    put("map.txt", oldBytes, 0644);
-                    link("map.txt", "other.txt");
-                    fillDisk(0);
-                },
-            .written = false,
-            .report = "reserve: No space left on device\n",
-            .files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}},
-            .listing = {"filler", "map.txt", "other.txt"},
-            .diskBytes = smallDiskBytes},
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileTakenForAFolderIsNamed";
+            s.prepare = [] { put("f.rle", oldBytes, 0644); };
+            s.path = "f.rle/";
+            s.written = false;
+            s.report = "not a folder: f.rle\n";
+            s.files = {{"f.rle", Holds::OldBytes, 0644}};
+            s.listing = {"f.rle"};
+            s.special = DEVICES_DIRECT;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "ReadOnlyFileIsRefused";
+            s.prepare = [] { put("map.txt", oldBytes, 0444); };
+            s.written = false;
+            s.report = "open: Permission denied\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0444}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+            s.special = DEVICES_DIRECT;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FolderThatCannotBeFlushedIsTold";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0644);
+                chmod(".", 0333);
+            };
+            s.report = "renamed, folder not flushed: Permission denied\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileSizeLimitLeavesNothing";
+            s.prepare = [] { put("map.txt", oldBytes, 0644); };
+            s.written = false;
+            s.report = "write: File too large\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.sizeLimit = 5;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileSizeLimitInPlaceIsCheckedFirst";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0644);
+                link("map.txt", "other.txt");
+            };
+            s.written = false;
+            s.report = "write: File too large\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}};
+            s.listing = {"map.txt", "other.txt"};
+            s.sizeLimit = 5;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FullDiskInPlaceIsReservedFirst";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0644);
+                link("map.txt", "other.txt");
+                fillDisk(0);
+            };
+            s.written = false;
+            s.report = "reserve: No space left on device\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}};
+            s.listing = {"filler", "map.txt", "other.txt"};
+            s.diskBytes = smallDiskBytes;
+        }),
         // The kernel's rule for sticky world-writable folders, in both modes.
-        WriteSituation{.name = "AnotherUsersLinkInASharedFolderIsRefused",
-                       .prepare = [] { plantSharedLink(oldBytes, nobody, 0); },
-                       .path = "shared/map.txt",
-                       .written = false,
-                       .report = "follow link: Permission denied\n",
-                       .files = {{"notes.txt", Holds::OldBytes, 0644}},
-                       .links = {{"shared/map.txt", "../notes.txt"}},
-                       .listing = {"notes.txt", "shared", "shared/map.txt"},
-                       .needsRoot = true,
-                       .special = DEVICES_DIRECT},
-        WriteSituation{.name = "FolderOwnersLinkInASharedFolderIsFollowed",
-                       .prepare = [] { plantSharedLink(oldBytes, nobody, nobody); },
-                       .path = "shared/map.txt",
-                       .report = "renamed\n",
-                       .files = {{"notes.txt", Holds::NewBytes, 0644}},
-                       .links = {{"shared/map.txt", "../notes.txt"}},
-                       .listing = {"notes.txt", "shared", "shared/map.txt"},
-                       .needsRoot = true},
-        WriteSituation{.name = "OwnLinkInAnotherUsersSharedFolderIsFollowed",
-                       .prepare = [] { plantSharedLink(oldBytes, 0, nobody); },
-                       .path = "shared/map.txt",
-                       .report = "renamed\n",
-                       .files = {{"notes.txt", Holds::NewBytes, 0644}},
-                       .links = {{"shared/map.txt", "../notes.txt"}},
-                       .listing = {"notes.txt", "shared", "shared/map.txt"},
-                       .needsRoot = true},
-        WriteSituation{.name = "AnotherUsersLinkInAFolderThatIsNotStickyIsFollowed",
-                       .prepare =
-                           [] {
-                               plantSharedLink(oldBytes, nobody, 0);
-                               chmod("shared", 0777);
-                           },
-                       .path = "shared/map.txt",
-                       .report = "renamed\n",
-                       .files = {{"notes.txt", Holds::NewBytes, 0644}},
-                       .links = {{"shared/map.txt", "../notes.txt"}},
-                       .listing = {"notes.txt", "shared", "shared/map.txt"},
-                       .needsRoot = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "AnotherUsersLinkInASharedFolderIsRefused";
+            s.prepare = [] { plantSharedLink(oldBytes, nobody, 0); };
+            s.path = "shared/map.txt";
+            s.written = false;
+            s.report = "follow link: Permission denied\n";
+            s.files = {{"notes.txt", Holds::OldBytes, 0644}};
+            s.links = {{"shared/map.txt", "../notes.txt"}};
+            s.listing = {"notes.txt", "shared", "shared/map.txt"};
+            s.needsRoot = true;
+            s.special = DEVICES_DIRECT;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FolderOwnersLinkInASharedFolderIsFollowed";
+            s.prepare = [] { plantSharedLink(oldBytes, nobody, nobody); };
+            s.path = "shared/map.txt";
+            s.report = "renamed\n";
+            s.files = {{"notes.txt", Holds::NewBytes, 0644}};
+            s.links = {{"shared/map.txt", "../notes.txt"}};
+            s.listing = {"notes.txt", "shared", "shared/map.txt"};
+            s.needsRoot = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "OwnLinkInAnotherUsersSharedFolderIsFollowed";
+            s.prepare = [] { plantSharedLink(oldBytes, 0, nobody); };
+            s.path = "shared/map.txt";
+            s.report = "renamed\n";
+            s.files = {{"notes.txt", Holds::NewBytes, 0644}};
+            s.links = {{"shared/map.txt", "../notes.txt"}};
+            s.listing = {"notes.txt", "shared", "shared/map.txt"};
+            s.needsRoot = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "AnotherUsersLinkInAFolderThatIsNotStickyIsFollowed";
+            s.prepare = [] {
+                plantSharedLink(oldBytes, nobody, 0);
+                chmod("shared", 0777);
+            };
+            s.path = "shared/map.txt";
+            s.report = "renamed\n";
+            s.files = {{"notes.txt", Holds::NewBytes, 0644}};
+            s.links = {{"shared/map.txt", "../notes.txt"}};
+            s.listing = {"notes.txt", "shared", "shared/map.txt"};
+            s.needsRoot = true;
+        }),
         // Special files: refused by default; with DEVICES_DIRECT a device
         // takes the bytes and the others are still refused.
-        WriteSituation{.name = "DeviceIsRefusedByDefault",
-                       .prepare = [] { symlink("/dev/null", "map.txt"); },
-                       .written = false,
-                       .report = "not regular: a character device\n",
-                       .links = {{"map.txt", "/dev/null"}},
-                       .listing = {"map.txt"}},
-        WriteSituation{.name = "LinkToADeviceIsWrittenDirectly",
-                       .prepare = [] { symlink("/dev/null", "map.txt"); },
-                       .report = "direct\n",
-                       .links = {{"map.txt", "/dev/null"}},
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT},
-        WriteSituation{.name = "FullDeviceFails",
-                       .path = "/dev/full",
-                       .written = false,
-                       .report = "write: No space left on device\n",
-                       .special = DEVICES_DIRECT},
+        situationWhere([](WriteSituation& s) {
+            s.name = "DeviceIsRefusedByDefault";
+            s.prepare = [] { symlink("/dev/null", "map.txt"); };
+            s.written = false;
+            s.report = "not regular: a character device\n";
+            s.links = {{"map.txt", "/dev/null"}};
+            s.listing = {"map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "LinkToADeviceIsWrittenDirectly";
+            s.prepare = [] { symlink("/dev/null", "map.txt"); };
+            s.report = "direct\n";
+            s.links = {{"map.txt", "/dev/null"}};
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FullDeviceFails";
+            s.path = "/dev/full";
+            s.written = false;
+            s.report = "write: No space left on device\n";
+            s.special = DEVICES_DIRECT;
+        }),
         // A FIFO is opened without waiting: with no reader it is refused at
         // once, by its name or reached through /proc.
-        WriteSituation{.name = "FifoWithNoReaderIsRefusedAtOnce",
-                       .prepare = [] { mkfifo("map.txt", 0644); },
-                       .written = false,
-                       .report = "no reader: No such device or address\n",
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT},
-        WriteSituation{.name = "FifoWithNoReaderThroughProcIsRefusedAtOnce",
-                       .prepare = [] { mkfifo("map.txt", 0644); },
-                       .path = "/proc/self/cwd/map.txt",
-                       .written = false,
-                       .report = "no reader: No such device or address\n",
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT},
-        WriteSituation{.name = "FifoIsRefusedByDefault",
-                       .prepare = [] { mkfifo("map.txt", 0644); },
-                       .written = false,
-                       .report = "not regular: a FIFO\n",
-                       .listing = {"map.txt"}},
-        WriteSituation{.name = "SocketIsRefused",
-                       .prepare = [] { bindSocketAt("map.txt"); },
-                       .written = false,
-                       .report = "not regular: a socket\n",
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT},
+        situationWhere([](WriteSituation& s) {
+            s.name = "FifoWithNoReaderIsRefusedAtOnce";
+            s.prepare = [] { mkfifo("map.txt", 0644); };
+            s.written = false;
+            s.report = "no reader: No such device or address\n";
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FifoWithNoReaderThroughProcIsRefusedAtOnce";
+            s.prepare = [] { mkfifo("map.txt", 0644); };
+            s.path = "/proc/self/cwd/map.txt";
+            s.written = false;
+            s.report = "no reader: No such device or address\n";
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FifoIsRefusedByDefault";
+            s.prepare = [] { mkfifo("map.txt", 0644); };
+            s.written = false;
+            s.report = "not regular: a FIFO\n";
+            s.listing = {"map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "SocketIsRefused";
+            s.prepare = [] { bindSocketAt("map.txt"); };
+            s.written = false;
+            s.report = "not regular: a socket\n";
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+        }),
         // A regular file is replaced with care wherever it lies, whatever
         // the path says.
-        WriteSituation{.name = "RegularFileThroughProcIsRenamed",
-                       .prepare = [] { put("map.txt", oldBytes, 0644); },
-                       .path = "/proc/self/cwd/map.txt",
-                       .report = "renamed\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT},
-        WriteSituation{.name = "RegularFileOnAPathUnderDevIsRenamed",
-                       .prepare = [] { put("map.txt", oldBytes, 0644); },
-                       .path = "/dev/../proc/self/cwd/map.txt",
-                       .report = "renamed\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT},
+        situationWhere([](WriteSituation& s) {
+            s.name = "RegularFileThroughProcIsRenamed";
+            s.prepare = [] { put("map.txt", oldBytes, 0644); };
+            s.path = "/proc/self/cwd/map.txt";
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "RegularFileOnAPathUnderDevIsRenamed";
+            s.prepare = [] { put("map.txt", oldBytes, 0644); };
+            s.path = "/dev/../proc/self/cwd/map.txt";
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+        }),
         // The file the input came from is replaced, not emptied first: a
         // full disk keeps the old bytes.
-        WriteSituation{.name = "FileBehindStandardInputIsRenamed",
-                       .prepare = [] { put("map.txt", oldBytes, 0644); },
-                       .report = "renamed\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT,
-                       .stdinFrom = "map.txt"},
-        WriteSituation{.name = "FullDiskBehindStandardInputKeepsTheOldFile",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldBytes, 0644);
-                               fillDisk(1);
-                           },
-                       .written = false,
-                       .report = "write: No space left on device\n",
-                       .files = {{"map.txt", Holds::OldBytes, 0644}},
-                       .listing = {"filler", "map.txt"},
-                       .diskBytes = smallDiskBytes,
-                       .special = DEVICES_DIRECT,
-                       .stdinFrom = "map.txt"},
-        WriteSituation{.name = "DirectoryIsRefused",
-                       .prepare = [] { mkdir("map.txt", 0755); },
-                       .written = false,
-                       .report = "not regular: a directory\n",
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT},
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileBehindStandardInputIsRenamed";
+            s.prepare = [] { put("map.txt", oldBytes, 0644); };
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+            s.stdinFrom = "map.txt";
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FullDiskBehindStandardInputKeepsTheOldFile";
+            s.prepare = [] {
+                put("map.txt", oldBytes, 0644);
+                fillDisk(1);
+            };
+            s.written = false;
+            s.report = "write: No space left on device\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0644}};
+            s.listing = {"filler", "map.txt"};
+            s.diskBytes = smallDiskBytes;
+            s.special = DEVICES_DIRECT;
+            s.stdinFrom = "map.txt";
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "DirectoryIsRefused";
+            s.prepare = [] { mkdir("map.txt", 0755); };
+            s.written = false;
+            s.report = "not regular: a directory\n";
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+        }),
         // A stream's name goes through the stream: /dev/stdout appends to
         // the log standard output appends to. The name decides: the log's
         // own name is replaced as any file, and so is a file the caller
@@ -521,66 +580,78 @@ INSTANTIATE_TEST_SUITE_P(
         appendsWhereStandardOutputGoes("DevStdoutAppendsWhereStandardOutputGoes", "/dev/stdout"),
         appendsWhereStandardOutputGoes("ProcSelfFd1AppendsWhereStandardOutputGoes",
                                        "/proc/self/fd/1"),
-        WriteSituation{.name = "FileOfStandardOutputIsRenamedByItsName",
-                       .prepare = [] { put("log", oldBytes, 0644); },
-                       .path = "log",
-                       .report = "renamed\n",
-                       .files = {{"log", Holds::NewBytes, 0644}},
-                       .listing = {"log"},
-                       .special = DEVICES_DIRECT,
-                       .stdoutAppendsTo = "log"},
-        WriteSituation{.name = "FileReadAndWrittenOnStandardOutputIsRenamed",
-                       .prepare = [] { put("map.txt", longBytes, 0644); },
-                       .report = "renamed\n",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .special = DEVICES_DIRECT,
-                       .stdoutAppendsTo = "map.txt",
-                       .stdoutFlags = O_RDWR},
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileOfStandardOutputIsRenamedByItsName";
+            s.prepare = [] { put("log", oldBytes, 0644); };
+            s.path = "log";
+            s.report = "renamed\n";
+            s.files = {{"log", Holds::NewBytes, 0644}};
+            s.listing = {"log"};
+            s.special = DEVICES_DIRECT;
+            s.stdoutAppendsTo = "log";
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileReadAndWrittenOnStandardOutputIsRenamed";
+            s.prepare = [] { put("map.txt", longBytes, 0644); };
+            s.report = "renamed\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.special = DEVICES_DIRECT;
+            s.stdoutAppendsTo = "map.txt";
+            s.stdoutFlags = O_RDWR;
+        }),
         // A stream open for reading only is refused, not reopened for
         // writing through /proc: the file it reads keeps its bytes.
         readOnlyStandardOutputIsRefused("DevStdoutOpenForReadingIsRefused", "/dev/stdout"),
         readOnlyStandardOutputIsRefused("DevFd1OpenForReadingIsRefused", "/dev/fd/1"),
         // Without DEVICES_DIRECT the same file is replaced as any other.
-        WriteSituation{.name = "FileOfStandardOutputIsReplacedByDefault",
-                       .prepare = [] { put("log", oldBytes, 0644); },
-                       .path = "log",
-                       .report = "renamed\n",
-                       .files = {{"log", Holds::NewBytes, 0644}},
-                       .listing = {"log"},
-                       .stdoutAppendsTo = "log"},
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileOfStandardOutputIsReplacedByDefault";
+            s.prepare = [] { put("log", oldBytes, 0644); };
+            s.path = "log";
+            s.report = "renamed\n";
+            s.files = {{"log", Holds::NewBytes, 0644}};
+            s.listing = {"log"};
+            s.stdoutAppendsTo = "log";
+        }),
         // Only the writer's own hidden names go, marked, old, regular and
         // this user's; a user's ".out.rle.backup.tmp" and the older form of
         // the name without the mark stay.
-        WriteSituation{.name = "OnlyOldHiddenTemporaryFilesAreRemoved",
-                       .prepare =
-                           [] {
-                               put("out.rle", oldBytes, 0644);
-                               const char* kept[] = {".out.rle.life-save-Young1.tmp",
-                                                     "out.rle.tmpAb12Cd",
-                                                     "out.rle.tmp.12.34",
-                                                     ".out.rle.life-save-Ab-12C.tmp",
-                                                     ".other.rle.life-save-Ab12Cd.tmp",
-                                                     ".out.rle.backup.tmp",
-                                                     ".out.rle.Ab12Cd.tmp"};
-                               for (const char* name : kept) {
-                                   put(name, "half", 0644);
-                                   ageBy(name, 3600);
-                               }
-                               ageBy(".out.rle.life-save-Young1.tmp", 5);
-                               put(".out.rle.life-save-Ab12Cd.tmp", "half", 0644);
-                               ageBy(".out.rle.life-save-Ab12Cd.tmp", 61 + 60);
-                               mkdir(".out.rle.life-save-Folder.tmp", 0755);
-                               ageBy(".out.rle.life-save-Folder.tmp", 3600);
-                           },
-                       .path = "out.rle",
-                       .report = "renamed\n",
-                       .files = {{"out.rle", Holds::NewBytes, 0644}},
-                       .listing = {".other.rle.life-save-Ab12Cd.tmp", ".out.rle.Ab12Cd.tmp",
-                                   ".out.rle.backup.tmp", ".out.rle.life-save-Ab-12C.tmp",
-                                   ".out.rle.life-save-Folder.tmp", ".out.rle.life-save-Young1.tmp",
-                                   "out.rle", "out.rle.tmp.12.34", "out.rle.tmpAb12Cd"},
-                       .special = DEVICES_DIRECT}),
+        situationWhere([](WriteSituation& s) {
+            s.name = "OnlyOldHiddenTemporaryFilesAreRemoved";
+            s.prepare = [] {
+                put("out.rle", oldBytes, 0644);
+                const char* kept[] = {".out.rle.life-save-Young1.tmp",
+                                      "out.rle.tmpAb12Cd",
+                                      "out.rle.tmp.12.34",
+                                      ".out.rle.life-save-Ab-12C.tmp",
+                                      ".other.rle.life-save-Ab12Cd.tmp",
+                                      ".out.rle.backup.tmp",
+                                      ".out.rle.Ab12Cd.tmp"};
+                for (const char* name : kept) {
+                    put(name, "half", 0644);
+                    ageBy(name, 3600);
+                }
+                ageBy(".out.rle.life-save-Young1.tmp", 5);
+                put(".out.rle.life-save-Ab12Cd.tmp", "half", 0644);
+                ageBy(".out.rle.life-save-Ab12Cd.tmp", 61 + 60);
+                mkdir(".out.rle.life-save-Folder.tmp", 0755);
+                ageBy(".out.rle.life-save-Folder.tmp", 3600);
+            };
+            s.path = "out.rle";
+            s.report = "renamed\n";
+            s.files = {{"out.rle", Holds::NewBytes, 0644}};
+            s.listing = {".other.rle.life-save-Ab12Cd.tmp",
+                         ".out.rle.Ab12Cd.tmp",
+                         ".out.rle.backup.tmp",
+                         ".out.rle.life-save-Ab-12C.tmp",
+                         ".out.rle.life-save-Folder.tmp",
+                         ".out.rle.life-save-Young1.tmp",
+                         "out.rle",
+                         "out.rle.tmp.12.34",
+                         "out.rle.tmpAb12Cd"};
+            s.special = DEVICES_DIRECT;
+        })),
     situationName);
 
 // A FIFO or a pipe that a process reads takes the bytes directly, reached by

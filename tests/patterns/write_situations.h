@@ -285,6 +285,15 @@ struct WriteSituation {
     const char* stdinFrom = nullptr; // standard input of the write reads this file
 };
 
+// A situation as the defaults above make it but for the fields set gives,
+// so that each case of a table names the fields it sets (s.report = ...).
+inline WriteSituation situationWhere(const std::function<void(WriteSituation&)>& set)
+{
+    WriteSituation situation{};
+    set(situation);
+    return situation;
+}
+
 inline void PrintTo(const WriteSituation& situation, std::ostream* os)
 {
     *os << situation.name;

@@ -70,10 +70,9 @@ TEST_F(DrawMapBoard, LiveCellsAreBlackSquaresOnAnUntouchedBackground)
             live.push_back(cellAt(rc.first, rc.second));
         }
         grid(c.n, live);
-        // No writer makes a 2: it is set by hand in the new grid, whose
-        // creation is the change its first frame draws.
+        // The program never stores a 2: the tests' own writer puts it there.
         for (const auto& rc : c.other) {
-            map[rc.first][rc.second] = 2;
+            setMapCell(rc.first, rc.second, 2);
         }
         paint(backdrop);
         drawBoardFromCache(renderer, ScreenDimension.w, ScreenDimension.h);

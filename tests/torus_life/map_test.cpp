@@ -101,6 +101,14 @@ TEST_F(MapFile, GridWritesChangeTheCellsAndMarkTheChange)
          [] { toggleMapCell(0, 0); },
          {"#..", "...", "..."},
          {"...", "...", "..."}},
+        {"a cell set to 1",
+         [] { setMapCell(2, 0, 1); },
+         {"...", "...", "..."},
+         {"...", "...", "#.."}},
+        {"a cell set to another value, shown as '?'",
+         [] { setMapCell(0, 1, 2); },
+         {"#..", "...", "..."},
+         {"#?.", "...", "..."}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,365 +238,415 @@ const char* const cannotWrite = "Couldn't save map to map.txt: cannot write: Fil
 INSTANTIATE_TEST_SUITE_P(
     Situations, MapSave,
     ::testing::Values(
-        WriteSituation{.name = "PlainFile",
-                       .prepare = [] { put("map.txt", oldMap, 0644); },
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"}},
-        WriteSituation{.name = "NewFile",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"}},
-        WriteSituation{.name = "NewFileUnderUmask077",
-                       .files = {{"map.txt", Holds::NewBytes, 0600}},
-                       .listing = {"map.txt"},
-                       .mask = 077},
-        WriteSituation{.name = "RelativeSymlink",
-                       .prepare =
-                           [] {
-                               mkdir("maps", 0755);
-                               put("maps/a.txt", oldMap, 0640);
-                               symlink("maps/a.txt", "map.txt");
-                           },
-                       .files = {{"maps/a.txt", Holds::NewBytes, 0640}},
-                       .links = {{"map.txt", "maps/a.txt"}},
-                       .listing = {"map.txt", "maps", "maps/a.txt"}},
-        WriteSituation{.name = "AbsoluteSymlink",
-                       .prepare =
-                           [] {
-                               mkdir("maps", 0755);
-                               put("maps/a.txt", oldMap, 0644);
-                               char here[4096];
-                               symlink(
-                                   (std::string(getcwd(here, sizeof here)) + "/maps/a.txt").c_str(),
-                                   "map.txt");
-                           },
-                       .files = {{"maps/a.txt", Holds::NewBytes, 0644}},
-                       .links = {{"map.txt", "$/maps/a.txt"}},
-                       .listing = {"map.txt", "maps", "maps/a.txt"}},
-        WriteSituation{.name = "DanglingSymlinkGetsItsTargetCreated",
-                       .prepare =
-                           [] {
-                               mkdir("maps", 0755);
-                               symlink("maps/new.txt", "map.txt");
-                           },
-                       .files = {{"maps/new.txt", Holds::NewBytes, 0644}},
-                       .links = {{"map.txt", "maps/new.txt"}},
-                       .listing = {"map.txt", "maps", "maps/new.txt"}},
+        situationWhere([](WriteSituation& s) {
+            s.name = "PlainFile";
+            s.prepare = [] { put("map.txt", oldMap, 0644); };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "NewFile";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "NewFileUnderUmask077";
+            s.files = {{"map.txt", Holds::NewBytes, 0600}};
+            s.listing = {"map.txt"};
+            s.mask = 077;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "RelativeSymlink";
+            s.prepare = [] {
+                mkdir("maps", 0755);
+                put("maps/a.txt", oldMap, 0640);
+                symlink("maps/a.txt", "map.txt");
+            };
+            s.files = {{"maps/a.txt", Holds::NewBytes, 0640}};
+            s.links = {{"map.txt", "maps/a.txt"}};
+            s.listing = {"map.txt", "maps", "maps/a.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "AbsoluteSymlink";
+            s.prepare = [] {
+                mkdir("maps", 0755);
+                put("maps/a.txt", oldMap, 0644);
+                char here[4096];
+                symlink((std::string(getcwd(here, sizeof here)) + "/maps/a.txt").c_str(),
+                        "map.txt");
+            };
+            s.files = {{"maps/a.txt", Holds::NewBytes, 0644}};
+            s.links = {{"map.txt", "$/maps/a.txt"}};
+            s.listing = {"map.txt", "maps", "maps/a.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "DanglingSymlinkGetsItsTargetCreated";
+            s.prepare = [] {
+                mkdir("maps", 0755);
+                symlink("maps/new.txt", "map.txt");
+            };
+            s.files = {{"maps/new.txt", Holds::NewBytes, 0644}};
+            s.links = {{"map.txt", "maps/new.txt"}};
+            s.listing = {"map.txt", "maps", "maps/new.txt"};
+        }),
         // The second link is relative to its own folder, not to the first's.
-        WriteSituation{.name = "ChainOfTwoLinks",
-                       .prepare =
-                           [] {
-                               mkdir("maps", 0755);
-                               mkdir("links", 0755);
-                               put("maps/a.txt", oldMap, 0600);
-                               symlink("../maps/a.txt", "links/l1");
-                               symlink("links/l1", "map.txt");
-                           },
-                       .files = {{"maps/a.txt", Holds::NewBytes, 0600}},
-                       .links = {{"map.txt", "links/l1"}, {"links/l1", "../maps/a.txt"}},
-                       .listing = {"links", "links/l1", "map.txt", "maps", "maps/a.txt"}},
+        situationWhere([](WriteSituation& s) {
+            s.name = "ChainOfTwoLinks";
+            s.prepare = [] {
+                mkdir("maps", 0755);
+                mkdir("links", 0755);
+                put("maps/a.txt", oldMap, 0600);
+                symlink("../maps/a.txt", "links/l1");
+                symlink("links/l1", "map.txt");
+            };
+            s.files = {{"maps/a.txt", Holds::NewBytes, 0600}};
+            s.links = {{"map.txt", "links/l1"}, {"links/l1", "../maps/a.txt"}};
+            s.listing = {"links", "links/l1", "map.txt", "maps", "maps/a.txt"};
+        }),
         // Another user's link in a folder such as /tmp is not followed: the
         // file it points to keeps its bytes.
-        WriteSituation{
-            .name = "AnotherUsersLinkInASharedFolder",
-            .prepare = [] { plantSharedLink(oldMap, nobody, 0); },
-            .path = "shared/map.txt",
-            .written = false,
-            .report = "Couldn't save map to shared/map.txt: cannot follow the link: Permission "
-                      "denied\n",
-            .files = {{"notes.txt", Holds::OldBytes, 0644}},
-            .links = {{"shared/map.txt", "../notes.txt"}},
-            .listing = {"notes.txt", "shared", "shared/map.txt"},
-            .needsRoot = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "AnotherUsersLinkInASharedFolder";
+            s.prepare = [] { plantSharedLink(oldMap, nobody, 0); };
+            s.path = "shared/map.txt";
+            s.written = false;
+            s.report = "Couldn't save map to shared/map.txt: cannot follow the link: Permission "
+                       "denied\n";
+            s.files = {{"notes.txt", Holds::OldBytes, 0644}};
+            s.links = {{"shared/map.txt", "../notes.txt"}};
+            s.listing = {"notes.txt", "shared", "shared/map.txt"};
+            s.needsRoot = true;
+        }),
         // The folder's owner may point its names anywhere.
-        WriteSituation{.name = "FolderOwnersLinkInASharedFolder",
-                       .prepare = [] { plantSharedLink(oldMap, nobody, nobody); },
-                       .path = "shared/map.txt",
-                       .files = {{"notes.txt", Holds::NewBytes, 0644}},
-                       .links = {{"shared/map.txt", "../notes.txt"}},
-                       .listing = {"notes.txt", "shared", "shared/map.txt"},
-                       .needsRoot = true},
-        WriteSituation{.name = "OwnLinkInAnotherUsersSharedFolder",
-                       .prepare = [] { plantSharedLink(oldMap, 0, nobody); },
-                       .path = "shared/map.txt",
-                       .files = {{"notes.txt", Holds::NewBytes, 0644}},
-                       .links = {{"shared/map.txt", "../notes.txt"}},
-                       .listing = {"notes.txt", "shared", "shared/map.txt"},
-                       .needsRoot = true},
-        WriteSituation{
-            .name = "HardLinkIsRewrittenInPlace",
-            .prepare =
-                [] {
-                    put("map.txt", oldMap, 0644);
-                    link("map.txt", "other.txt");
-                },
-            .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
-            .listing = {"map.txt", "other.txt"}},
+        situationWhere([](WriteSituation& s) {
+            s.name = "FolderOwnersLinkInASharedFolder";
+            s.prepare = [] { plantSharedLink(oldMap, nobody, nobody); };
+            s.path = "shared/map.txt";
+            s.files = {{"notes.txt", Holds::NewBytes, 0644}};
+            s.links = {{"shared/map.txt", "../notes.txt"}};
+            s.listing = {"notes.txt", "shared", "shared/map.txt"};
+            s.needsRoot = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "OwnLinkInAnotherUsersSharedFolder";
+            s.prepare = [] { plantSharedLink(oldMap, 0, nobody); };
+            s.path = "shared/map.txt";
+            s.files = {{"notes.txt", Holds::NewBytes, 0644}};
+            s.links = {{"shared/map.txt", "../notes.txt"}};
+            s.listing = {"notes.txt", "shared", "shared/map.txt"};
+            s.needsRoot = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "HardLinkIsRewrittenInPlace";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                link("map.txt", "other.txt");
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt", "other.txt"};
+        }),
         // In place over a longer old map: the file is cut to the new length.
-        WriteSituation{
-            .name = "HardLinkRewrittenWithAShorterMap",
-            .prepare =
-                [] {
-                    put("map.txt", largeMap(), 0644);
-                    link("map.txt", "other.txt");
-                },
-            .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
-            .listing = {"map.txt", "other.txt"}},
-        WriteSituation{.name = "Mode600",
-                       .prepare = [] { put("map.txt", oldMap, 0600); },
-                       .files = {{"map.txt", Holds::NewBytes, 0600}},
-                       .listing = {"map.txt"}},
-        WriteSituation{.name = "Mode644UnderUmask077",
-                       .prepare = [] { put("map.txt", oldMap, 0644); },
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .mask = 077},
-        WriteSituation{.name = "OwnerAndGroupAreKept",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldMap, 0640);
-                               chown("map.txt", nobody, nobody);
-                           },
-                       .files = {{"map.txt", Holds::NewBytes, 0640, static_cast<int>(nobody)}},
-                       .listing = {"map.txt"},
-                       .needsRoot = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "HardLinkRewrittenWithAShorterMap";
+            s.prepare = [] {
+                put("map.txt", largeMap(), 0644);
+                link("map.txt", "other.txt");
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt", "other.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "Mode600";
+            s.prepare = [] { put("map.txt", oldMap, 0600); };
+            s.files = {{"map.txt", Holds::NewBytes, 0600}};
+            s.listing = {"map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "Mode644UnderUmask077";
+            s.prepare = [] { put("map.txt", oldMap, 0644); };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.mask = 077;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "OwnerAndGroupAreKept";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0640);
+                chown("map.txt", nobody, nobody);
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0640, static_cast<int>(nobody)}};
+            s.listing = {"map.txt"};
+            s.needsRoot = true;
+        }),
         // The map keeps its extended attributes and its ACL; where a new
         // file could not take the owner, it is saved in place.
-        WriteSituation{.name = "AttributesAndAclAreKept",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldMap, 0644);
-                               setAttribute("map.txt", "user.note", "keep");
-                               setAttribute("map.txt", "system.posix_acl_access",
-                                            aclGiving(nobody, 4));
-                           },
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .attributes = {{"map.txt",
-                                       {{"system.posix_acl_access", aclGiving(nobody, 4)},
-                                        {"user.note", "keep"}}}}},
-        WriteSituation{.name = "AnotherUsersMapIsSavedInPlace",
-                       .prepare =
-                           [] {
-                               chmod(".", 0777);
-                               put("map.txt", oldMap, 0666);
-                               chown("map.txt", daemonUser, daemonUser);
-                           },
-                       .files = {{"map.txt", Holds::NewBytes, 0666, static_cast<int>(daemonUser)}},
-                       .listing = {"map.txt"},
-                       .unprivileged = true,
-                       .needsRoot = true},
-        WriteSituation{.name = "ReadOnlyFolderWithAWritableMap",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldMap, 0644);
-                               chmod(".", 0555);
-                           },
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .unprivileged = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "AttributesAndAclAreKept";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                setAttribute("map.txt", "user.note", "keep");
+                setAttribute("map.txt", "system.posix_acl_access", aclGiving(nobody, 4));
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.attributes = {
+                {"map.txt",
+                 {{"system.posix_acl_access", aclGiving(nobody, 4)}, {"user.note", "keep"}}}};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "AnotherUsersMapIsSavedInPlace";
+            s.prepare = [] {
+                chmod(".", 0777);
+                put("map.txt", oldMap, 0666);
+                chown("map.txt", daemonUser, daemonUser);
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0666, static_cast<int>(daemonUser)}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+            s.needsRoot = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "ReadOnlyFolderWithAWritableMap";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                chmod(".", 0555);
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+        }),
         // In place in a read-only folder, over a longer old map.
-        WriteSituation{.name = "ReadOnlyFolderWithALongerMap",
-                       .prepare =
-                           [] {
-                               put("map.txt", largeMap(), 0644);
-                               chmod(".", 0555);
-                           },
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .unprivileged = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "ReadOnlyFolderWithALongerMap";
+            s.prepare = [] {
+                put("map.txt", largeMap(), 0644);
+                chmod(".", 0555);
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+        }),
         // An append-only folder (chattr +a) lets nothing be renamed or
         // removed: the map is saved in place, or made under its name.
-        WriteSituation{.name = "AppendOnlyFolderWithAMap",
-                       .prepare = [] { put("map.txt", largeMap(), 0644); },
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .appendOnly = true},
-        WriteSituation{.name = "AppendOnlyFolderWithoutAMap",
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .appendOnly = true},
-        WriteSituation{.name = "ReadOnlyFolderWithoutAMap",
-                       .prepare = [] { chmod(".", 0555); },
-                       .written = false,
-                       .report = "Couldn't save map to map.txt: cannot create temporary file: "
-                                 "Permission denied\n",
-                       .unprivileged = true},
-        WriteSituation{.name = "ReadOnlyMap",
-                       .prepare = [] { put("map.txt", oldMap, 0444); },
-                       .written = false,
-                       .report = "Couldn't save map to map.txt: cannot open for writing: "
-                                 "Permission denied\n",
-                       .files = {{"map.txt", Holds::OldBytes, 0444}},
-                       .listing = {"map.txt"},
-                       .unprivileged = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "AppendOnlyFolderWithAMap";
+            s.prepare = [] { put("map.txt", largeMap(), 0644); };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.appendOnly = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "AppendOnlyFolderWithoutAMap";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.appendOnly = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "ReadOnlyFolderWithoutAMap";
+            s.prepare = [] { chmod(".", 0555); };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: cannot create temporary file: "
+                       "Permission denied\n";
+            s.unprivileged = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "ReadOnlyMap";
+            s.prepare = [] { put("map.txt", oldMap, 0444); };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: cannot open for writing: "
+                       "Permission denied\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0444}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+        }),
         // Renamed into place, but the folder cannot be opened to flush it.
-        WriteSituation{
-            .name = "FolderThatCannotBeRead",
-            .prepare =
-                [] {
-                    put("map.txt", oldMap, 0644);
-                    chmod(".", 0333);
-                },
-            .report = "Saved map to map.txt, but couldn't flush its folder: Permission denied\n",
-            .files = {{"map.txt", Holds::NewBytes, 0644}},
-            .listing = {"map.txt"},
-            .unprivileged = true},
-        WriteSituation{.name = "MapIsADirectory",
-                       .prepare =
-                           [] {
-                               mkdir("map.txt", 0755);
-                               put("map.txt/inside", oldMap, 0644);
-                           },
-                       .written = false,
-                       .report = "Couldn't save map to map.txt: not a regular file: a directory\n",
-                       .files = {{"map.txt/inside", Holds::OldBytes, 0644}},
-                       .listing = {"map.txt", "map.txt/inside"}},
-        WriteSituation{.name = "LinkToAFifo",
-                       .prepare =
-                           [] {
-                               mkfifo("pipe", 0644);
-                               symlink("pipe", "map.txt");
-                           },
-                       .written = false,
-                       .report = "Couldn't save map to map.txt: not a regular file: a FIFO\n",
-                       .links = {{"map.txt", "pipe"}},
-                       .listing = {"map.txt", "pipe"}},
-        WriteSituation{
-            .name = "LinkToADevice",
-            .prepare = [] { symlink("/dev/null", "map.txt"); },
-            .written = false,
-            .report = "Couldn't save map to map.txt: not a regular file: a character device\n",
-            .links = {{"map.txt", "/dev/null"}},
-            .listing = {"map.txt"}},
-        WriteSituation{.name = "SymlinkLoop",
-                       .prepare = [] { symlink("map.txt", "map.txt"); },
-                       .written = false,
-                       .report = "Couldn't save map to map.txt: cannot follow the link: Too many "
-                                 "levels of symbolic links\n",
-                       .links = {{"map.txt", "map.txt"}},
-                       .listing = {"map.txt"}},
-        WriteSituation{.name = "FileSizeLimitPartWay",
-                       .prepare = [] { put("map.txt", oldMap, 0644); },
-                       .written = false,
-                       .report = cannotWrite,
-                       .files = {{"map.txt", Holds::OldBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .sizeLimit = 20},
-        WriteSituation{
-            .name = "FileSizeLimitInPlace",
-            .prepare =
-                [] {
-                    put("map.txt", oldMap, 0644);
-                    link("map.txt", "other.txt");
-                },
-            .written = false,
-            .report = cannotWrite,
-            .files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}},
-            .listing = {"map.txt", "other.txt"},
-            .sizeLimit = 20},
+        situationWhere([](WriteSituation& s) {
+            s.name = "FolderThatCannotBeRead";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                chmod(".", 0333);
+            };
+            s.report = "Saved map to map.txt, but couldn't flush its folder: Permission denied\n";
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.unprivileged = true;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "MapIsADirectory";
+            s.prepare = [] {
+                mkdir("map.txt", 0755);
+                put("map.txt/inside", oldMap, 0644);
+            };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: not a regular file: a directory\n";
+            s.files = {{"map.txt/inside", Holds::OldBytes, 0644}};
+            s.listing = {"map.txt", "map.txt/inside"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "LinkToAFifo";
+            s.prepare = [] {
+                mkfifo("pipe", 0644);
+                symlink("pipe", "map.txt");
+            };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: not a regular file: a FIFO\n";
+            s.links = {{"map.txt", "pipe"}};
+            s.listing = {"map.txt", "pipe"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "LinkToADevice";
+            s.prepare = [] { symlink("/dev/null", "map.txt"); };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: not a regular file: a character device\n";
+            s.links = {{"map.txt", "/dev/null"}};
+            s.listing = {"map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "SymlinkLoop";
+            s.prepare = [] { symlink("map.txt", "map.txt"); };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: cannot follow the link: Too many "
+                       "levels of symbolic links\n";
+            s.links = {{"map.txt", "map.txt"}};
+            s.listing = {"map.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileSizeLimitPartWay";
+            s.prepare = [] { put("map.txt", oldMap, 0644); };
+            s.written = false;
+            s.report = cannotWrite;
+            s.files = {{"map.txt", Holds::OldBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.sizeLimit = 20;
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileSizeLimitInPlace";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                link("map.txt", "other.txt");
+            };
+            s.written = false;
+            s.report = cannotWrite;
+            s.files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}};
+            s.listing = {"map.txt", "other.txt"};
+            s.sizeLimit = 20;
+        }),
         // One page left: the temporary file takes the first page of the new
         // map, and the disk is full before the second.
-        WriteSituation{.name = "DiskFullPartWay",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldMap, 0644);
-                               fillDisk(1);
-                           },
-                       .written = false,
-                       .report = "Couldn't save map to map.txt: cannot write: No space left on "
-                                 "device\n",
-                       .files = {{"map.txt", Holds::OldBytes, 0644}},
-                       .listing = {"filler", "map.txt"},
-                       .diskBytes = smallDiskBytes},
+        situationWhere([](WriteSituation& s) {
+            s.name = "DiskFullPartWay";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                fillDisk(1);
+            };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: cannot write: No space left on "
+                       "device\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0644}};
+            s.listing = {"filler", "map.txt"};
+            s.diskBytes = smallDiskBytes;
+        }),
         // In place, the room is reserved before the old map is touched.
-        WriteSituation{
-            .name = "DiskFullInPlace",
-            .prepare =
-                [] {
-                    put("map.txt", oldMap, 0644);
-                    link("map.txt", "other.txt");
-                    fillDisk(0);
-                },
-            .written = false,
-            .report = "Couldn't save map to map.txt: cannot reserve space: No space "
-                      "left on device\n",
-            .files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}},
-            .listing = {"filler", "map.txt", "other.txt"},
-            .diskBytes = smallDiskBytes},
+        situationWhere([](WriteSituation& s) {
+            s.name = "DiskFullInPlace";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                link("map.txt", "other.txt");
+                fillDisk(0);
+            };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: cannot reserve space: No space "
+                       "left on device\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0644}, {"other.txt", Holds::OldBytes, 0644}};
+            s.listing = {"filler", "map.txt", "other.txt"};
+            s.diskBytes = smallDiskBytes;
+        }),
         // Neither a temporary file nor the map itself can be written there.
-        WriteSituation{.name = "ReadOnlyMount",
-                       .prepare = [] { put("map.txt", oldMap, 0644); },
-                       .written = false,
-                       .report = "Couldn't save map to map.txt: cannot open for writing: "
-                                 "Read-only file system\n",
-                       .files = {{"map.txt", Holds::OldBytes, 0644}},
-                       .listing = {"map.txt"},
-                       .diskBytes = smallDiskBytes,
-                       .readOnlyMount = true},
+        situationWhere([](WriteSituation& s) {
+            s.name = "ReadOnlyMount";
+            s.prepare = [] { put("map.txt", oldMap, 0644); };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: cannot open for writing: "
+                       "Read-only file system\n";
+            s.files = {{"map.txt", Holds::OldBytes, 0644}};
+            s.listing = {"map.txt"};
+            s.diskBytes = smallDiskBytes;
+            s.readOnlyMount = true;
+        }),
         // Room enough: the in-place save goes through on the same small disk.
-        WriteSituation{
-            .name = "SmallDiskInPlaceWithRoom",
-            .prepare =
-                [] {
-                    put("map.txt", oldMap, 0644);
-                    link("map.txt", "other.txt");
-                    fillDisk(1);
-                },
-            .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
-            .listing = {"filler", "map.txt", "other.txt"},
-            .diskBytes = smallDiskBytes},
+        situationWhere([](WriteSituation& s) {
+            s.name = "SmallDiskInPlaceWithRoom";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                link("map.txt", "other.txt");
+                fillDisk(1);
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}};
+            s.listing = {"filler", "map.txt", "other.txt"};
+            s.diskBytes = smallDiskBytes;
+        }),
         // Only old regular files of the save's own hidden pattern go; a young
         // one may belong to a save under way in another run, and a user's
         // visible file is never touched, whatever its name.
-        WriteSituation{
-            .name = "LeftoverTemporaryFilesYoungAndOld",
-            .prepare =
-                [] {
-                    put("map.txt", oldMap, 0644);
-                    const char* kept[] = {
-                        ".map.txt.life-save-Young1.tmp", ".other.txt.life-save-Old123.tmp",
-                        "map.txt.bak", ".map.txt.life-save-Old12.tmp",
-                        ".map.txt.life-save-Old123.tmp.x", "map.txt.tmp.12.x", "map.txt.tmp.4242.7",
-                        // the older form of the name, a user's own file
-                        ".map.txt.backup.tmp"};
-                    for (const char* name : kept) {
-                        put(name, "half a map", 0644);
-                        ageBy(name, 3600);
-                    }
-                    put(".map.txt.life-save-Old123.tmp", "half a map", 0644);
-                    ageBy(".map.txt.life-save-Old123.tmp", 120);
-                    symlink("map.txt", ".map.txt.life-save-OldLnk.tmp");
-                    ageBy(".map.txt.life-save-OldLnk.tmp", 3600);
-                    ageBy(".map.txt.life-save-Young1.tmp", 5);
-                },
-            .files = {{"map.txt", Holds::NewBytes, 0644}},
-            .links = {{".map.txt.life-save-OldLnk.tmp", "map.txt"}},
-            .listing = {".map.txt.backup.tmp", ".map.txt.life-save-Old12.tmp",
-                        ".map.txt.life-save-Old123.tmp.x", ".map.txt.life-save-OldLnk.tmp",
-                        ".map.txt.life-save-Young1.tmp", ".other.txt.life-save-Old123.tmp",
-                        "map.txt", "map.txt.bak", "map.txt.tmp.12.x", "map.txt.tmp.4242.7"}},
-        WriteSituation{
-            .name = "LeftoverRemovedByASaveInPlace",
-            .prepare =
-                [] {
-                    put("map.txt", oldMap, 0644);
-                    link("map.txt", "other.txt");
-                    put(".map.txt.life-save-Old123.tmp", "half a map", 0644);
-                    ageBy(".map.txt.life-save-Old123.tmp", 120);
-                },
-            .files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}},
-            .listing = {"map.txt", "other.txt"}},
-        WriteSituation{.name = "LeftoverOfAnotherUserStays",
-                       .prepare =
-                           [] {
-                               put("map.txt", oldMap, 0644);
-                               put(".map.txt.life-save-Theirs.tmp", "half a map", 0644);
-                               chown(".map.txt.life-save-Theirs.tmp", nobody, nobody);
-                               ageBy(".map.txt.life-save-Theirs.tmp", 3600);
-                           },
-                       .files = {{"map.txt", Holds::NewBytes, 0644}},
-                       .listing = {".map.txt.life-save-Theirs.tmp", "map.txt"},
-                       .needsRoot = true}),
+        situationWhere([](WriteSituation& s) {
+            s.name = "LeftoverTemporaryFilesYoungAndOld";
+            // the older form of the name, a user's own file
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                const char* kept[] = {".map.txt.life-save-Young1.tmp",
+                                      ".other.txt.life-save-Old123.tmp",
+                                      "map.txt.bak",
+                                      ".map.txt.life-save-Old12.tmp",
+                                      ".map.txt.life-save-Old123.tmp.x",
+                                      "map.txt.tmp.12.x",
+                                      "map.txt.tmp.4242.7",
+                                      ".map.txt.backup.tmp"};
+                for (const char* name : kept) {
+                    put(name, "half a map", 0644);
+                    ageBy(name, 3600);
+                }
+                put(".map.txt.life-save-Old123.tmp", "half a map", 0644);
+                ageBy(".map.txt.life-save-Old123.tmp", 120);
+                symlink("map.txt", ".map.txt.life-save-OldLnk.tmp");
+                ageBy(".map.txt.life-save-OldLnk.tmp", 3600);
+                ageBy(".map.txt.life-save-Young1.tmp", 5);
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.links = {{".map.txt.life-save-OldLnk.tmp", "map.txt"}};
+            s.listing = {".map.txt.backup.tmp",
+                         ".map.txt.life-save-Old12.tmp",
+                         ".map.txt.life-save-Old123.tmp.x",
+                         ".map.txt.life-save-OldLnk.tmp",
+                         ".map.txt.life-save-Young1.tmp",
+                         ".other.txt.life-save-Old123.tmp",
+                         "map.txt",
+                         "map.txt.bak",
+                         "map.txt.tmp.12.x",
+                         "map.txt.tmp.4242.7"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "LeftoverRemovedByASaveInPlace";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                link("map.txt", "other.txt");
+                put(".map.txt.life-save-Old123.tmp", "half a map", 0644);
+                ageBy(".map.txt.life-save-Old123.tmp", 120);
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}, {"other.txt", Holds::NewBytes, 0644}};
+            s.listing = {"map.txt", "other.txt"};
+        }),
+        situationWhere([](WriteSituation& s) {
+            s.name = "LeftoverOfAnotherUserStays";
+            s.prepare = [] {
+                put("map.txt", oldMap, 0644);
+                put(".map.txt.life-save-Theirs.tmp", "half a map", 0644);
+                chown(".map.txt.life-save-Theirs.tmp", nobody, nobody);
+                ageBy(".map.txt.life-save-Theirs.tmp", 3600);
+            };
+            s.files = {{"map.txt", Holds::NewBytes, 0644}};
+            s.listing = {".map.txt.life-save-Theirs.tmp", "map.txt"};
+            s.needsRoot = true;
+        })),
     situationName);
 
 } // namespace

@@ -6,13 +6,23 @@
 #include "map.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A new all-dead grid of side n with the given cells live, through the
+// grid's own writer.
+void loadCells(int n, const std::vector<Cell>& live)
+{
+    MAPSIZE.store(n);
+    createMapWithCells(live, 0, 0);
+}
 
 class TorusStep : public ::testing::Test {
   protected:
@@ -91,16 +101,13 @@ TEST_F(TorusStep, CornerNeighboursAreTheWrappedRowsAndColumns)
     const int n = 6;
     const int neighbours[8][2] = {{n - 1, n - 1}, {n - 1, 0}, {n - 1, 1}, {0, n - 1},
                                   {0, 1},         {1, n - 1}, {1, 0},     {1, 1}};
-    MAPSIZE.store(n);
     for (const auto& cell : neighbours) {
-        initMap();
-        map[cell[0]][cell[1]] = 1;
+        loadCells(n, {cellAt(cell[0], cell[1])});
         EXPECT_EQ(survivingNeighbors(0, 0), 1) << "live cell at " << cell[0] << "," << cell[1];
     }
     for (int r = 0; r < n; r++) {
         for (int c = 0; c < n; c++) {
-            initMap();
-            map[r][c] = 1;
+            loadCells(n, {cellAt(r, c)});
             bool isNeighbour = false;
             for (const auto& cell : neighbours) {
                 isNeighbour = isNeighbour || (cell[0] == r && cell[1] == c);
@@ -167,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TorusStep, VerticalBlinkerAcrossTopEdgeTurnsHorizontalInRowZero)
 {
-    loadPicture({"..#...", "......", "......", "......", "......", "..#..."});
-    map[1][2] = 1; // rows 5, 0 and 1 of column 2
+    // Rows 5, 0 and 1 of column 2.
+    loadPicture({"..#...", "..#...", "......", "......", "......", "..#..."});
     step();
     EXPECT_EQ(currentPicture(),
               (Picture{".###..", "......", "......", "......", "......", "......"}));
@@ -200,12 +207,12 @@ TEST_F(TorusStep, GliderReturnsAfterExactlyFourNSteps)
 {
     for (int n : {5, 6, 8, 11}) {
         SCOPED_TRACE("side " + std::to_string(n));
-        MAPSIZE.store(n);
-        initMap();
         const int glider[5][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+        std::vector<Cell> live;
         for (const auto& cell : glider) {
-            map[cell[0]][cell[1]] = 1;
+            live.push_back(cellAt(cell[0], cell[1]));
         }
+        loadCells(n, live);
         const Picture start = currentPicture();
 
         step(4);
@@ -313,22 +320,27 @@ static ::testing::AssertionResult gridIs(const std::vector<int>& expected)
 
 // For each side and density, a new grid of that side with about density
 // percent of its cells live, stepped generations times, each step compared
-// with referenceStep.
+// with referenceStep. The sides are those of the vector paths: below them the
+// step is referenceStep's own rule cell by cell, held to bgolly's instead
+// (expectSmallSoupsMatchGolly).
 static void expectSoupsMatchReference(const std::vector<int>& sides,
                                       std::initializer_list<int> densities, int generations,
                                       unsigned seed)
 {
     std::mt19937 random(seed);
     for (int n : sides) {
+        ASSERT_GE(n, baselineStepSide) << "a side stepped cell by cell, as referenceStep is";
         for (int density : densities) {
             SCOPED_TRACE("side " + std::to_string(n) + ", " + std::to_string(density) + "% live");
-            MAPSIZE.store(n);
-            initMap();
+            std::vector<Cell> live;
             for (int r = 0; r < n; r++) {
                 for (int c = 0; c < n; c++) {
-                    map[r][c] = static_cast<int>(random() % 100) < density ? 1 : 0;
+                    if (static_cast<int>(random() % 100) < density) {
+                        live.push_back(cellAt(r, c));
+                    }
                 }
             }
+            loadCells(n, live);
             for (int generation = 0; generation < generations; generation++) {
                 const std::vector<int> expected = referenceStep();
                 updateMap(map);
@@ -338,10 +350,71 @@ static void expectSoupsMatchReference(const std::vector<int>& sides,
     }
 }
 
+// small_soups.txt, made once by make_small_soups.py: random soups on every
+// side below the vector paths' and the generations bgolly gives after each on
+// a torus of that side.
+struct GollySoup {
+    std::string name;                 // "side N, D% live"
+    std::vector<Picture> generations; // the soup, then each generation after it
+};
+
+static std::vector<GollySoup> readSmallSoups()
+{
+    std::ifstream file(LIFE_SOURCE_DIR "/tests/torus_life/small_soups.txt");
+    std::vector<GollySoup> soups;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("side ", 0) != 0) {
+            continue; // a comment or the blank line between soups
+        }
+        GollySoup soup{line, {}};
+        const size_t n = std::stoul(line.substr(5));
+        Picture rows;
+        while (std::getline(file, line) && !line.empty()) {
+            rows.push_back(line);
+            if (rows.size() == n) {
+                soup.generations.push_back(rows);
+                rows.clear();
+            }
+        }
+        soups.push_back(soup);
+    }
+    return soups;
+}
+
+// Every soup of small_soups.txt stepped from its start, each generation
+// compared with bgolly's; every side below baselineStepSide has soups there.
+static void expectSmallSoupsMatchGolly()
+{
+    const std::vector<GollySoup> soups = readSmallSoups();
+    ASSERT_FALSE(soups.empty()) << "no soup read from small_soups.txt";
+    std::set<size_t> sides;
+    for (const GollySoup& soup : soups) {
+        SCOPED_TRACE(soup.name);
+        ASSERT_GE(soup.generations.size(), 2U) << "a soup and at least one generation";
+        sides.insert(soup.generations[0].size());
+        loadPicture(soup.generations[0]);
+        for (size_t generation = 1; generation < soup.generations.size(); generation++) {
+            updateMap(map);
+            ASSERT_EQ(currentPicture(), soup.generations[generation])
+                << "generation " << generation;
+        }
+    }
+    std::set<size_t> smallSides;
+    for (size_t n = 1; n < baselineStepSide; n++) {
+        smallSides.insert(n);
+    }
+    EXPECT_EQ(sides, smallSides) << "the sides of small_soups.txt";
+}
+
+TEST_F(TorusStep, MatchesGollyOnRandomSoupsOfSmallSides)
+{
+    expectSmallSoupsMatchGolly();
+}
+
 TEST_F(TorusStep, MatchesCellByCellRulesOnRandomSoups)
 {
-    expectSoupsMatchReference({1, 2, 3, 4, 7, 8, 9, 10, 16, 17, 25, 33, 64, 101}, {10, 35, 60, 90},
-                              3, 12345);
+    expectSoupsMatchReference({16, 17, 25, 33, 64, 101}, {10, 35, 60, 90}, 3, 12345);
 }
 
 // The centre of a 5x5 torus with k of its eight neighbours live, for every k
@@ -353,12 +426,14 @@ TEST_F(TorusStep, CentreFollowsB3S23ForEveryCount)
     const int keptAfter[9] = {0, 0, 1, 1, 0, 0, 0, 0, 0};
     for (int centre = 0; centre <= 1; centre++) {
         for (int k = 0; k <= 8; k++) {
-            MAPSIZE.store(5);
-            initMap();
-            map[2][2] = centre;
-            for (int i = 0; i < k; i++) {
-                map[neighbours[i][0]][neighbours[i][1]] = 1;
+            std::vector<Cell> live;
+            if (centre == 1) {
+                live.push_back(cellAt(2, 2));
             }
+            for (int i = 0; i < k; i++) {
+                live.push_back(cellAt(neighbours[i][0], neighbours[i][1]));
+            }
+            loadCells(5, live);
             step();
             EXPECT_EQ(map[2][2], centre == 1 ? keptAfter[k] : bornAfter[k])
                 << (centre == 1 ? "live" : "dead") << " centre with " << k << " live neighbours";
@@ -380,9 +455,10 @@ TEST(RuleTables, AreBirthOnThreeSurvivalOnTwoAndThree)
 
 // Each path of the inner loops, against the cell-by-cell reference: the
 // portable one everywhere, SSE2 and AVX2 where the processor has them. The
-// sides cover 1 to 3, every side up to 70 (the paths take 16 or 32 cells at a
-// time and treat the last, partial block and rows shorter than a block apart)
-// and a few large ones.
+// sides cover every side up to 70 (the paths take 16 or 32 cells at a time
+// and treat the last, partial block and rows shorter than a block apart; the
+// sides below 16, stepped cell by cell on every path, against bgolly's
+// generations) and a few large ones.
 class StepLoops : public TorusStep, public ::testing::WithParamInterface<StepPath> {
   protected:
     void SetUp() override
@@ -404,8 +480,9 @@ class StepLoops : public TorusStep, public ::testing::WithParamInterface<StepPat
 
 TEST_P(StepLoops, MatchCellByCellRulesOnRandomSoups)
 {
+    expectSmallSoupsMatchGolly();
     std::vector<int> sides;
-    for (int n = 1; n <= 70; n++) {
+    for (int n = baselineStepSide; n <= 70; n++) {
         sides.push_back(n);
     }
     for (int n : {95, 96, 97, 127, 128, 129, 255, 333}) {
@@ -415,7 +492,8 @@ TEST_P(StepLoops, MatchCellByCellRulesOnRandomSoups)
 }
 
 // A value other than 0 and 1 counts as dead, as in survivingNeighbors, and
-// the next generation holds only 0 and 1.
+// the next generation holds only 0 and 1: the grid steps as the same grid
+// with those values made 0, and, on the vector paths' sides, as referenceStep.
 TEST_P(StepLoops, CountOnlyCellsHoldingExactlyOne)
 {
     // 65537 and -65535 end in the 16 bits of a 1, 257 in its 8 bits.
@@ -423,16 +501,33 @@ TEST_P(StepLoops, CountOnlyCellsHoldingExactlyOne)
     std::mt19937 random(99);
     for (int n : {1, 2, 3, 15, 16, 17, 31, 33, 64, 70}) {
         SCOPED_TRACE("side " + std::to_string(n));
-        MAPSIZE.store(n);
+        std::vector<int> cells(static_cast<size_t>(n) * n);
+        std::vector<Cell> live;
+        for (int r = 0; r < n; r++) {
+            for (int c = 0; c < n; c++) {
+                cells[static_cast<size_t>(r) * n + c] = values[random() % 10];
+                if (cells[static_cast<size_t>(r) * n + c] == 1) {
+                    live.push_back(cellAt(r, c));
+                }
+            }
+        }
+        loadCells(n, live);
+        step();
+        const std::vector<int> withOnlyOnes = gridCells();
         initMap();
         for (int r = 0; r < n; r++) {
             for (int c = 0; c < n; c++) {
-                map[r][c] = values[random() % 10];
+                setMapCell(r, c, cells[static_cast<size_t>(r) * n + c]);
             }
         }
-        const std::vector<int> expected = referenceStep();
+        // Below the vector paths' sides referenceStep is the step's own rule.
+        const std::vector<int> reference =
+            n >= baselineStepSide ? referenceStep() : std::vector<int>{};
         step();
-        EXPECT_TRUE(gridIs(expected));
+        EXPECT_TRUE(gridIs(withOnlyOnes)) << "the same grid with only its 1s";
+        if (!reference.empty()) {
+            EXPECT_TRUE(gridIs(reference)) << "referenceStep";
+        }
     }
 }
 

@@ -34,8 +34,9 @@ static std::string convertTo(const std::string& text, Format to, bool& converted
     Source source;
     openMemorySource(source, text.data(), text.size());
     std::string out;
+    int side = 0;
     Failure failure{0, 0, ""};
-    converted = convertSource(source, options, out, failure);
+    converted = convertSource(source, options, out, side, failure);
     return out;
 }
 
