@@ -7,7 +7,9 @@
 #     bash scripts/make_res.sh            # builds resgen in build/ if it exists, else in a temp folder
 #     bash scripts/make_res.sh BUILD_DIR  # builds resgen in BUILD_DIR (configured on its own if new)
 #
-# To restyle an image, change its draw function in tools/resgen/resgen.cpp and run this again.
+# To restyle an image, change its draw function in tools/resgen/resgen.cpp and run this again;
+# the end-to-end test tests/e2e/test_res.py fails while the committed pictures are not what
+# resgen draws.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -26,6 +26,9 @@ TORUS_CELLS = [(2, 27), (3, 28), (4, 26), (4, 27), (4, 28),
                (21, 17), (21, 18), (22, 16), (22, 17), (23, 17)]
 TORUS_STEPS = 30
 
+# The 4:3 and 5:4 screens whose game leaves its legend out, pictured at the menu too.
+MENU_SCREENS = [(1024, 768), (1280, 1024)]
+
 # The level bounded_life loads for its picture.
 LEVEL = """20
 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
@@ -86,34 +89,70 @@ def read_map(folder):
     return {(r, c) for r, row in enumerate(rows) for c, v in enumerate(row) if v == "1"}, len(rows)
 
 
-def torus_pictures(torus, docs, res, scratch):
-    width, height = 1920, 1080
+def start_torus(torus, res, scratch, width, height):
+    """torus_life full screen on a private width x height Xvfb, in a folder of its own under
+    scratch with a copy of res; returns (server, program, folder) once the menu shows."""
     x = harness.start_xvfb(width, height)
-    folder = os.path.join(scratch, "torus")
+    folder = os.path.join(scratch, "torus-%dx%d" % (width, height))
     os.mkdir(folder)
     shutil.copytree(res, os.path.join(folder, "Res"))
-    p = harness.start_program(x, [torus], folder)
+    p = None
     try:
+        p = harness.start_program(x, [torus], folder)
         # The menu's first frame: the white fill over the server's black screen.
         wait_or_fail(lambda: harness.pixel(x, 0, 0) == WHITE, "no menu frame", p)
         harness.find_window(x, pid=p.pid)
+    except BaseException:
+        if p is not None:
+            p.kill()
+        harness.stop_xvfb(x)
+        raise
+    return x, p, folder
 
-        # The menu as a new player first sees it, at side 20. The menu prints nothing, so the
-        # picture is taken once the size text is drawn and holds still over two screenshots.
-        def size_text(img):
-            return bytes(img.rgb[3 * (height * 3 // 4) * width:3 * (height * 5 // 6) * width])
 
-        blank = bytes([255]) * (3 * (height * 5 // 6 - height * 3 // 4) * width)
-        last = [blank]
+def menu_shot(x, p, scratch, width, height, docs, name):
+    """The menu as a new player first sees it, at side 20, into docs/name. The menu prints
+    nothing, so the picture is taken once the size text is drawn and holds still over two
+    screenshots."""
+    def size_text(img):
+        return bytes(img.rgb[3 * (height * 3 // 4) * width:3 * (height * 5 // 6) * width])
 
-        def menu_settled(img):
-            text = size_text(img)
-            settled = text == last[-1] and text != blank
-            last.append(text)
-            return settled
+    blank = bytes([255]) * (3 * (height * 5 // 6 - height * 3 // 4) * width)
+    last = [blank]
 
-        shutil.copy(shot_when(x, scratch, menu_settled, "the menu never showed its side", p),
-                    os.path.join(docs, "torus_menu.png"))
+    def menu_settled(img):
+        text = size_text(img)
+        settled = text == last[-1] and text != blank
+        last.append(text)
+        return settled
+
+    shutil.copy(shot_when(x, scratch, menu_settled, "the menu never showed its side", p),
+                os.path.join(docs, name))
+
+
+def quit_torus(x, p):
+    harness.xdotool(x, "key", "x")
+    if p.wait() != 0:
+        fail("torus_life did not end with status 0", p)
+
+
+def torus_menu_picture(torus, docs, res, scratch, width, height):
+    """The menu alone on a screen the game's legend is left out of, where the menu's prompt
+    is the only place that tells the game's keys."""
+    x, p, _ = start_torus(torus, res, scratch, width, height)
+    try:
+        menu_shot(x, p, scratch, width, height, docs, "torus_menu_%dx%d.png" % (width, height))
+        quit_torus(x, p)
+    finally:
+        p.kill()
+        harness.stop_xvfb(x)
+
+
+def torus_pictures(torus, docs, res, scratch):
+    width, height = 1920, 1080
+    x, p, folder = start_torus(torus, res, scratch, width, height)
+    try:
+        menu_shot(x, p, scratch, width, height, docs, "torus_menu.png")
 
         # Then side 40 for the game: the save below proves the side.
         harness.xdotool(x, "key", "--delay", 20, *["Up"] * (TORUS_SIDE - 20))
@@ -143,9 +182,7 @@ def torus_pictures(torus, docs, res, scratch):
 
         shutil.copy(shot_when(x, scratch, board_shown, "the board never showed the save", p),
                     os.path.join(docs, "torus_game.png"))
-        harness.xdotool(x, "key", "x")
-        if p.wait() != 0:
-            fail("torus_life did not end with status 0", p)
+        quit_torus(x, p)
     finally:
         p.kill()
         harness.stop_xvfb(x)
@@ -192,10 +229,14 @@ def main():
     scratch = harness.temp_dir("screenshots-")
     try:
         torus_pictures(torus, docs, res, scratch)
+        for width, height in MENU_SCREENS:
+            torus_menu_picture(torus, docs, res, scratch, width, height)
         bounded_picture(bounded, docs, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print("screenshots: wrote docs/torus_menu.png, docs/torus_game.png, docs/bounded_life.png")
+    menus = ", ".join("docs/torus_menu_%dx%d.png" % screen for screen in MENU_SCREENS)
+    print("screenshots: wrote docs/torus_menu.png, %s, docs/torus_game.png, "
+          "docs/bounded_life.png" % menus)
 
 
 if __name__ == "__main__":

@@ -624,6 +624,68 @@ class LegendLeftOutOn5To4(LegendLeftOutOn4To3):
 
     WIDTH, HEIGHT = 1280, 1024
 
+
+def green_key_lines(img, colour, left, top, width, height):
+    """The lettering of colour in a rectangle of img: for each band of rows that holds it, the
+    band's first row and its spans, the runs of columns holding it parted by more than ten
+    columns, so that a span is one key's name (an arrow key's arrow with it)."""
+    def near(got):
+        return max(abs(g - w) for g, w in zip(got, colour)) <= 40
+
+    lines = []
+    band = None
+    for py in range(top, top + height):
+        columns = [px for px in range(left, left + width) if near(harness.png_pixel(img, px, py))]
+        if not columns:
+            band = None
+            continue
+        if band is None:
+            band = (py, set())
+            lines.append(band)
+        band[1].update(columns)
+    result = []
+    for first_row, columns in lines:
+        spans = []
+        for px in sorted(columns):
+            if spans and px - spans[-1][1] <= 10:
+                spans[-1][1] = px
+            else:
+                spans.append([px, px])
+        result.append((first_row, [tuple(span) for span in spans]))
+    return result
+
+
+class MenuPromptTellsEveryKey(ShippedLegendCase):
+    """1024x768, where the game leaves its legend out: the menu's prompt, under its pill, tells
+    the menu's keys on one line and the game's on the next, each key's name in green, so the
+    player learns the click, Right and s before the game starts."""
+
+    WIDTH, HEIGHT = 1024, 768
+
+    def prompt_rect(self):
+        # The play button at half its size, centred, one title height below the centre line.
+        res = os.path.join(SOURCE, "Res")
+        title_height = harness.read_png(os.path.join(res, "title.png")).height
+        button = harness.read_png(os.path.join(res, "playButton.png"))
+        w, h = button.width // 2, button.height // 2
+        return self.WIDTH // 2 - w // 2, self.HEIGHT // 2 + title_height, w, h
+
+    def test_the_prompt_names_every_key_under_its_pill(self):
+        os.symlink(os.path.join(SOURCE, "Res"), os.path.join(self.cwd, "Res"))
+        self.run_torus(wait_for_menu=False)
+        rect = self.prompt_rect()
+        img = self.shot_when(lambda img: len(green_key_lines(img, self.KEY_GREEN, *rect)) >= 3)
+        lines = green_key_lines(img, self.KEY_GREEN, *rect)
+        # The pill; "Up / Down: cells per side . x: quit"; "click: cell . Right: step . s: save
+        # to map.txt". A key left out of a line leaves a span out of it.
+        self.assertEqual([len(spans) for _, spans in lines], [1, 3, 3], lines)
+        self.quit_with_x()
+
+
+class MenuPromptTellsEveryKeyOn5To4(MenuPromptTellsEveryKey):
+    WIDTH, HEIGHT = 1280, 1024
+
+
 class SmallScreen(TorusCase):
     """1366x768: the menu's layout, and a side of 23 whose cells leave a strip below the board."""
 

@@ -1,10 +1,11 @@
 // The legend of the game's keys, painted on the background image, and the menu's prompt, on
-// the screens players have: the shipped background marks the legend's box; on the screens
-// the legend is made for, on every side from 1 to H, that box, once the background is
-// stretched to the screen, touches neither the left column nor the board, and its letters
-// stay large enough to read; on 4:3 and 5:4 it is left out on every side. The shipped
-// images' sizes come from their PNG headers.
+// the screens players have: the prompt tells every key, in the legend's words; the shipped
+// background marks the legend's box; on the screens the legend is made for, on every side
+// from 1 to H, that box, once the background is stretched to the screen, touches neither the
+// left column nor the board, and its letters stay large enough to read; on 4:3 and 5:4 it is
+// left out on every side. The shipped images' sizes come from their PNG headers.
 #include "board_geometry.h"
+#include "keys.h"
 #include "legend.h"
 #include "legend_geometry.h"
 #include "legend_mark.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,29 @@ TEST(MenuPrompt, FitsBetweenTheTitleAndTheSizeNumber)
         const int numberTop = static_cast<int>(s.h / 1.2) - numberHeight;
         EXPECT_LE(buttonBottom, numberTop);
         EXPECT_LE(bw / 2, s.w);
+    }
+}
+
+// Every key the menu and the game take, by the names the pictures give them.
+const char* const everyKey[] = {"Up", "Down", "click", "Right", "s", "x"};
+
+TEST(MenuPrompt, TellsEveryKeyOnceInTheLegendsWords)
+{
+    // On screens that leave the legend out, the prompt is where players learn the game's keys.
+    std::map<std::string, std::string> told; // key: words, from every line of the prompt
+    for (const auto& line : promptLines) {
+        for (const KeyWords* key : line) {
+            if (key != nullptr) {
+                EXPECT_TRUE(told.emplace(key->key, key->words).second) << key->key << " twice";
+            }
+        }
+    }
+    for (const char* key : everyKey) {
+        EXPECT_EQ(told.count(key), 1U) << key << " is not told";
+    }
+    EXPECT_EQ(told.size(), std::size(everyKey));
+    for (const KeyWords& key : gameKeys) {
+        EXPECT_EQ(told[key.key], key.words) << "the legend's words for " << key.key;
     }
 }
 

@@ -1,10 +1,13 @@
 // resgen: draws the four images that torus_life loads from Res/ (title, play button with the
-// menu's keys, column, background with the game's keys) pixel by pixel, with SDL_ttf for the
-// lettering, and saves them as PNG; given an icon folder, also the two programs' icons.
+// menu's and the game's keys, column, background with the game's keys) pixel by pixel, with
+// SDL_ttf for the lettering, and saves them as PNG; given an icon folder, also the two
+// programs' icons.
 // scripts/make_res.sh builds and runs it: resgen <output-folder> <font.ttf> [<icon-folder>].
 // The icons go to <icon-folder>/<side>/, one folder per side.
 #include "icons.h"
+#include "keys.h"
 #include "legend.h"
+#include "lettering.h"
 #include "paint.h"
 
 #include <algorithm>
@@ -50,62 +53,14 @@ static SDL_Surface* drawTitle(TTF_Font* font)
     return s;
 }
 
-// The menu's colours for lettering: keys in the glider's green, words in the title's blue.
-static const SDL_Color keyColour{28, 128, 68, 255};
-static const SDL_Color wordColour{24, 40, 66, 255};
-
-// Paints text with its line's top at (x, top) when draw is set; returns its advance either
-// way, so a line can be measured before it is drawn.
-static int drawWords(SDL_Surface* s, TTF_Font* font, const char* text, int x, int top, SDL_Color c,
-                     bool draw)
-{
-    int w = 0, h = 0;
-    Mask m = lineMask(font, text, w, h);
-    if (draw) {
-        paintMaskAt(s, m, w, x, top, c);
-    }
-    return w;
-}
-
-// An arrow key's glyph (the font has none): an arrow as tall as a capital letter, standing on
-// the line's baseline, pointing along (dx, dy). Returns its advance, a little space included.
-static int drawArrowGlyph(SDL_Surface* s, TTF_Font* font, int x, int top, int dx, int dy,
-                          SDL_Color c, bool draw)
-{
-    const int em = TTF_FontHeight(font) * 100 / 117; // Roboto's line is 1.17 em high
-    const float len = em * 0.72f;                    // about a capital's height
-    const int box = static_cast<int>(len) + 2;
-    if (draw) {
-        const float baseline = static_cast<float>(top + TTF_FontAscent(font));
-        Mask m = arrowMask(box, box, box / 2.0f, box / 2.0f, len, dx, dy);
-        paintMaskAt(s, m, box, x, static_cast<int>(std::lround(baseline - len / 2.0f - box / 2.0f)),
-                    c);
-    }
-    return box + em / 8;
-}
-
-// "↑ Up / ↓ Down: cells per side · x: quit" with its top at (x, top); returns its width.
-static int drawMenuHint(SDL_Surface* s, TTF_Font* font, int x, int top, bool draw)
-{
-    int at = x;
-    at += drawArrowGlyph(s, font, at, top, 0, -1, keyColour, draw);
-    at += drawWords(s, font, "Up", at, top, keyColour, draw);
-    at += drawWords(s, font, " / ", at, top, wordColour, draw);
-    at += drawArrowGlyph(s, font, at, top, 0, 1, keyColour, draw);
-    at += drawWords(s, font, "Down", at, top, keyColour, draw);
-    at += drawWords(s, font, ": cells per side  \u00b7  ", at, top, wordColour, draw);
-    at += drawWords(s, font, "x", at, top, keyColour, draw);
-    at += drawWords(s, font, ": quit", at, top, wordColour, draw);
-    return at - x;
-}
-
 // The menu's prompt, at twice the size the menu shows it: a green pill reading
-// "PRESS ANY KEY" (no play symbol: a click does nothing there) above the line with the
-// other keys. Painted at full size, then made sharp at half size.
+// "PRESS ANY KEY" (no play symbol: a click does nothing there) above the lines with the
+// other keys, the menu's and then the game's, which players on screens too narrow for the
+// game's legend learn only here. Painted at full size, then made sharp at half size.
 static SDL_Surface* drawPlayButton(TTF_Font* labelFont, TTF_Font* hintFont)
 {
     const int w = 800, h = 160;
-    const float cx = w / 2.0f, cy = 44.0f, hw = 220.0f, hh = 38.0f;
+    const float cx = w / 2.0f, cy = 38.0f, hw = 214.0f, hh = 32.0f;
     SDL_Surface* s = newImage(w, h);
 
     Mask body = roundRectMask(w, h, cx, cy, hw, hh, hh);
@@ -129,12 +84,20 @@ static SDL_Surface* drawPlayButton(TTF_Font* labelFont, TTF_Font* hintFont)
     paintMask(s, content, 0, 0, SDL_Color{255, 255, 255, 255}, SDL_Color{224, 246, 230, 255},
               static_cast<int>(cy - lh / 2.0f), static_cast<int>(cy + lh / 2.0f));
 
-    const int hintTop = 98;
-    const int hintWidth = drawMenuHint(s, hintFont, 0, hintTop, false);
-    if (hintWidth > w || hintTop + TTF_FontHeight(hintFont) > h) {
-        fail("the menu's key line does not fit the play button image");
+    // The key lines at the image's foot, a line's height apart, clear of the pill.
+    const int pitch = TTF_FontHeight(hintFont);
+    const int firstTop = h - 2 - promptLineCount * pitch;
+    if (firstTop < cy + hh) {
+        fail("the menu's key lines do not fit under the play button's pill");
     }
-    drawMenuHint(s, hintFont, (w - hintWidth) / 2, hintTop, true);
+    for (int line = 0; line < promptLineCount; line++) {
+        const int top = firstTop + line * pitch;
+        const int width = drawPromptLine(s, hintFont, promptLines[line], 0, top, false);
+        if (width > w) {
+            fail("the menu's key lines do not fit the play button image");
+        }
+        drawPromptLine(s, hintFont, promptLines[line], (w - width) / 2, top, true);
+    }
     sharpAtHalfSize(s);
     return s;
 }
@@ -267,40 +230,12 @@ static SDL_Surface* drawColumn()
     return framed;
 }
 
-// "key: words" with the key in green; returns its width, and the width of "key: " in indent.
-static int drawKeyLine(SDL_Surface* s, TTF_Font* font, const char* key, const char* words, int x,
-                       int top, bool draw, int* indent)
-{
-    const int keyWidth = drawWords(s, font, key, x, top, keyColour, draw);
-    *indent = keyWidth + drawWords(s, font, ": ", x, top, wordColour, false);
-    return keyWidth + drawWords(s, font, words, x + keyWidth, top, wordColour, draw);
-}
-
-// The game's keys, one per line, with "map.txt" under "save to" so the box stays narrow.
-// Returns the widest line, so the caller can check the fit before anything is drawn.
-static int drawGameKeys(SDL_Surface* s, TTF_Font* font, int x, int top, int pitch, bool draw)
-{
-    int indent = 0, widest = 0;
-    widest = std::max(widest, drawKeyLine(s, font, "click", ": cell", x, top, draw, &indent));
-    top += pitch;
-    widest = std::max(widest, drawKeyLine(s, font, "Right", ": step", x, top, draw, &indent));
-    top += pitch;
-    widest = std::max(widest, drawKeyLine(s, font, "s", ": save to", x, top, draw, &indent));
-    top += pitch;
-    widest =
-        std::max(widest, indent + drawWords(s, font, "map.txt", x + indent, top, wordColour, draw));
-    top += pitch;
-    widest = std::max(widest, drawKeyLine(s, font, "x", ": quit", x, top, draw, &indent));
-    return widest;
-}
-
 // The legend of the game's keys on a frosted card, painted in a picture of the legend's own
 // box, so nothing of it can spill out of that box.
 static SDL_Surface* drawLegend(TTF_Font* font)
 {
     const int w = legendWidth, h = legendHeight, inset = 4, pad = 8;
     const int pitch = TTF_FontHeight(font) + 2;
-    const int lines = 5;
     SDL_Surface* s = newImage(w, h);
     const float cx = w / 2.0f, cy = h / 2.0f;
     const float hw = w / 2.0f - inset, hh = h / 2.0f - inset;
@@ -313,13 +248,15 @@ static SDL_Surface* drawLegend(TTF_Font* font)
               h - inset);
 
     // The block of lines centred on the card, with at least pad pixels of card around it.
-    const int widest = drawGameKeys(s, font, 0, 0, pitch, false);
+    const int room = w - 2 * (inset + pad);
+    int lines = 0;
+    const int widest = drawGameKeys(s, font, 0, 0, pitch, room, false, &lines);
     const int textLeft = (w - widest) / 2;
     const int textTop = (h - lines * pitch + 2) / 2;
     if (textLeft < inset + pad || textTop < inset + pad / 2) {
         fail("the game's key legend does not fit its box");
     }
-    drawGameKeys(s, font, textLeft, textTop, pitch, true);
+    drawGameKeys(s, font, textLeft, textTop, pitch, room, true, &lines);
     return s;
 }
 
@@ -393,8 +330,8 @@ int main(int argc, char** argv)
         fail(std::string("cannot start SDL_ttf: ") + TTF_GetError());
     }
     TTF_Font* titleFont = openFont(argv[2], 122);
-    TTF_Font* labelFont = openFont(argv[2], 44); // the play button's, at twice its size
-    TTF_Font* hintFont = openFont(argv[2], 36);
+    TTF_Font* labelFont = openFont(argv[2], 40); // the play button's, at twice its size
+    TTF_Font* hintFont = openFont(argv[2], 34);
     TTF_Font* legendFont = openFont(argv[2], legendFontPoints);
     savePng(drawTitle(titleFont), folder, "title.png");
     savePng(drawPlayButton(labelFont, hintFont), folder, "playButton.png");
