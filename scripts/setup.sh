@@ -32,13 +32,13 @@ package=(
 )
 # The checks and tests: clang-format and clang-tidy, clang with its runtime libraries for the
 # fuzz run of life_convert, GoogleTest and Google Benchmark, Xvfb, xauth, xdotool and the X
-# libraries of the end-to-end tests' own client, mandoc for the manual pages' check, Python for
-# the end-to-end tests, and GNU time for the benchmarks' peak memory (golly's bgolly, above, is
-# the tests' oracle).
+# libraries of the end-to-end tests' own client (the screen saver's among them), mandoc for the
+# manual pages' check, Python for the end-to-end tests, and GNU time for the benchmarks' peak
+# memory (golly's bgolly, above, is the tests' oracle).
 tests=(
     clang-format clang-tidy clang libclang-rt-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool libx11-dev libxtst-dev
+    xvfb xauth xdotool libx11-dev libxss-dev libxtst-dev
     mandoc python3 time
 )
 

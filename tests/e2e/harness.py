@@ -298,6 +298,19 @@ def screenshot(x, path):
     _xhelper(x, "shot", path)
 
 
+def set_screen_saver(x, seconds):
+    """Makes the X server of x turn its screen saver on after seconds without input, as
+    xset s does, and starts that count again from now."""
+    _xhelper(x, "saver-timeout", seconds)
+
+
+def screen_saver(x):
+    """The screen saver of the X server of x: ("on", "off" or "disabled", the milliseconds
+    since the last input)."""
+    state, idle = _xhelper(x, "saver").split()
+    return state, int(idle)
+
+
 def pixel(x, px, py):
     """(r, g, b) of the screen at (px, py)."""
     r, g, b = _xhelper(x, "pixel", px, py).split()
