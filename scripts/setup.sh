@@ -24,8 +24,9 @@ programs=(
     fonts-roboto-unhinted shared-mime-info
 )
 # Checking the package: file for cpack's look at the binaries' libraries, lintian, appstream
-# for the metainfo, desktop-file-utils for the menu cache, and what xdg-mime types pattern files
-# with (xdg-utils, File::MimeInfo's mimetype, GLib's gio) on golly's own patterns.
+# for the metainfo, desktop-file-utils for the menu cache (which cmake --install also makes
+# where it is there, and the install test asks gio about), and what xdg-mime types pattern
+# files with (xdg-utils, File::MimeInfo's mimetype, GLib's gio) on golly's own patterns.
 package=(
     file lintian appstream desktop-file-utils
     xdg-utils libfile-mimeinfo-perl libglib2.0-bin golly
