@@ -90,6 +90,10 @@ static void poserIcone(SDL_Window* fenetre)
 
 void initSDL2()
 {
+    // SDL keeps the screen from blanking or locking while a window shows; the editor runs on
+    // no timer, so whoever walks away would leave the screen unlocked for as long as it is
+    // open. The screen saver is let be, unless SDL_VIDEO_ALLOW_SCREENSAVER in the environment
+    // says otherwise (it wins over a default-priority hint).
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_DEFAULT);
     SDL_Init(SDL_INIT_VIDEO);
     const char* pilote = SDL_GetCurrentVideoDriver();

@@ -5,7 +5,8 @@
 # of each folder in life_install_folders (relative to the prefix), the ones missing then,
 # with their missing parents up to the first that exists. A second install into the same
 # place keeps the folders the first one made. The MIME database the install updated is made
-# again without the install's types, or removed with the folder the install made for it.
+# again without the install's types, or removed with the folder the install made for it; the
+# desktop entries' cache likewise.
 set(life_folders_record ${CMAKE_BINARY_DIR}/install_folders.txt)
 install(CODE "
     set(top \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
@@ -32,6 +33,9 @@ install(CODE "
 add_custom_target(uninstall
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
             -DFOLDERS=${life_folders_record} -DMIME_DIR=${life_mime_dir}
-            -DUPDATE_MIME_DATABASE=${LIFE_UPDATE_MIME_DATABASE} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall_files.cmake
+            -DUPDATE_MIME_DATABASE=${LIFE_UPDATE_MIME_DATABASE}
+            -DAPPLICATIONS_DIR=${life_applications_dir}
+            -DUPDATE_DESKTOP_DATABASE=${LIFE_UPDATE_DESKTOP_DATABASE}
+            -P ${CMAKE_CURRENT_LIST_DIR}/uninstall_files.cmake
     COMMENT "Removing what the last install made"
     VERBATIM)

@@ -1,8 +1,8 @@
 # cmake -DMANIFEST=install_manifest.txt -DFOLDERS=install_folders.txt -P uninstall_files.cmake:
 # removes each file of MANIFEST (a link as a link, never what it points to), brings the MIME
-# database under MIME_DIR (relative to the prefix) up to date with UPDATE_MIME_DATABASE, then
-# removes each folder of FOLDERS that is empty by then, deepest first; a folder still holding
-# anything stays.
+# database under MIME_DIR (relative to the prefix) up to date with UPDATE_MIME_DATABASE and the
+# desktop entries' cache in APPLICATIONS_DIR with UPDATE_DESKTOP_DATABASE, then removes each
+# folder of FOLDERS that is empty by then, deepest first; a folder still holding anything stays.
 
 # What to add to a file that cannot be removed: an install by another user (sudo cmake
 # --install, most often) is taken back only by that user, and the manifest the install wrote
@@ -73,6 +73,22 @@ if(MIME_DIR AND place AND IS_DIRECTORY "${mime}")
                 execute_process(COMMAND rmdir -- "${folder}" OUTPUT_QUIET ERROR_QUIET)
             endif()
         endforeach()
+    endif()
+endif()
+
+# The cache of the prefix's desktop entries, which the install made or updated: made again
+# from the entries left (the player's own), or, when none is left, removed, since it would index
+# nothing and keep the folder from going.
+set(applications "${place}/${APPLICATIONS_DIR}")
+if(APPLICATIONS_DIR AND place AND EXISTS "${applications}/mimeinfo.cache")
+    file(GLOB_RECURSE entries "${applications}/*.desktop")
+    if(NOT entries)
+        message(STATUS "Removing the desktop database: ${applications}/mimeinfo.cache")
+        file(REMOVE "${applications}/mimeinfo.cache")
+    elseif(UPDATE_DESKTOP_DATABASE)
+        message(STATUS "Updating the desktop database: ${applications}")
+        execute_process(COMMAND "${UPDATE_DESKTOP_DATABASE}" "${applications}" OUTPUT_QUIET
+                        ERROR_QUIET)
     endif()
 endif()
 

@@ -4,9 +4,10 @@
 # configured as Debian builds packages: the games in /usr/games, the compiler and linker flags
 # of dpkg-buildflags with every hardening feature, no tests. Then checks it: its files are
 # where Debian wants them, the launcher in it starts the game it holds, xdg-mime types Life
-# pattern files for torus_life (scripts/check_mime.sh), the AppStream metainfo validates, and
-# lintian (-EI --pedantic) finds no error and no hardening or unneeded-section tag. Prints the
-# package's path on its last line.
+# pattern files for torus_life (scripts/check_mime.sh), the AppStream metainfo validates,
+# lintian (-EI --pedantic) finds no error and no hardening or unneeded-section tag, and a second
+# build from a copy of the sources in another folder makes the same package byte for byte.
+# Prints the package's path on its last line.
 #
 #     bash scripts/package.sh
 set -euo pipefail
@@ -18,21 +19,50 @@ fail() { echo "package: $*" >&2; exit 1; }
 
 bash "$root/scripts/setup.sh" package
 
-# dpkg-buildflags maps the source folder (the current one) out of the debug paths.
-flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DLIFE_GAMES_DIR=games -DLIFE_TESTS=OFF \
-    -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
-    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)" \
-    >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
-(cd "$build" && cpack -G DEB >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
-deb=$(find "$build" -maxdepth 1 -name 'game-of-life_*.deb' -newer "$build/CPackConfig.cmake" |
-    sort | tail -n 1)
-[ -n "$deb" ] || fail "cpack made no .deb in $build"
+# package SOURCE BUILD: configures SOURCE in BUILD as Debian builds packages, builds it and makes
+# the package there with cpack; prints the package's path. dpkg-buildflags maps the source
+# folder (the current one when it runs) out of the debug paths; the build folder, wherever it
+# is, is mapped after it, to one name, since the binaries' build ID is a sum over those paths.
+package() {
+    local source=$1 build=$2 deb map
+    flags() { (cd "$source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
+    mkdir -p "$build"
+    map="-ffile-prefix-map=$(cd "$build" && pwd -P)=build-deb"
+    cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+        -DLIFE_GAMES_DIR=games -DLIFE_TESTS=OFF \
+        -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS) $map" \
+        -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) $map" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)" \
+        >/dev/null
+    cmake --build "$build" -j "$(nproc)" >/dev/null
+    (cd "$build" && cpack -G DEB >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
+    deb=$(find "$build" -maxdepth 1 -name 'game-of-life_*.deb' -newer "$build/CPackConfig.cmake" |
+        sort | tail -n 1)
+    [ -n "$deb" ] || fail "cpack made no .deb in $build"
+    echo "$deb"
+}
+
+deb=$(package "$root" "$build")
 say "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)," \
-    "Section: $(dpkg-deb -f "$deb" Section), Depends: $(dpkg-deb -f "$deb" Depends)"
+    "Section: $(dpkg-deb -f "$deb" Section), Depends: $(dpkg-deb -f "$deb" Depends)," \
+    "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+
+# The same sources make the same package byte for byte, as Debian checks of every package:
+# built again from a copy of them in another folder, later, the package is the same file. Its
+# times are the release's (SOURCE_DATE_EPOCH, from data/deb/changelog), not those of the build.
+rm -f "$build/second-build.deb"
+twin=$(mktemp -d)
+trap 'rm -rf "$twin"' EXIT
+mkdir "$twin/source"
+tar -C "$root" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$twin/source" -xf -
+again=$(package "$twin/source" "$twin/source/build-deb")
+if ! cmp -s "$deb" "$again"; then
+    cp "$again" "$build/second-build.deb"
+    fail "not reproducible: the same sources built again elsewhere make another ${deb##*/}" \
+        "($build/second-build.deb; diffoscope shows where they differ)"
+fi
+rm -rf "$twin"
+say "reproducible: a second build, elsewhere, makes the same package byte for byte"
 
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
@@ -53,6 +83,11 @@ for size in 48 64 128 256; do
     done
 done
 [ -e "$tree/usr/share/torus_life/Res/title.png" ] || fail "the package lacks torus_life's images"
+# The caches of the MIME types and desktop entries are made on the system that installs the
+# package, by the triggers of shared-mime-info and desktop-file-utils: none is in it.
+for cache in usr/share/applications/mimeinfo.cache usr/share/mime/mime.cache; do
+    [ ! -e "$tree/$cache" ] || fail "the package holds /$cache, which the triggers make"
+done
 
 # The launcher in /usr/games finds the game in /usr/libexec and links the data folder's Res to
 # the images in /usr/share: run from the unpacked tree with SDL's dummy driver and software

@@ -24,22 +24,24 @@ programs=(
     fonts-roboto-unhinted shared-mime-info
 )
 # Checking the package: file for cpack's look at the binaries' libraries, lintian, appstream
-# for the metainfo, desktop-file-utils for the menu cache, and what xdg-mime types pattern files
-# with (xdg-utils, File::MimeInfo's mimetype, GLib's gio) on golly's own patterns.
+# for the metainfo, desktop-file-utils for the menu cache (which cmake --install also makes
+# where it is there, and the install test asks gio about), and what xdg-mime types pattern
+# files with (xdg-utils, File::MimeInfo's mimetype, GLib's gio) on golly's own patterns.
 package=(
     file lintian appstream desktop-file-utils
     xdg-utils libfile-mimeinfo-perl libglib2.0-bin golly
 )
 # The checks and tests: clang-format and clang-tidy, clang with its runtime libraries for the
 # fuzz run of life_convert, GoogleTest and Google Benchmark, Xvfb, xauth, xdotool and the X
-# libraries of the end-to-end tests' own client, the headless sway, grim and the Wayland and
-# xkbcommon libraries of the Wayland tests' input client (wayland-scanner comes with them),
-# mandoc for the manual pages' check, Python for the end-to-end tests, and GNU time for the
-# benchmarks' peak memory (golly's bgolly, above, is the tests' oracle).
+# libraries of the end-to-end tests' own clients (the screen saver's among them), the headless
+# sway, grim and the Wayland and xkbcommon libraries of the Wayland tests' input client
+# (wayland-scanner comes with them), mandoc for the manual pages' check, Python for the
+# end-to-end tests, and GNU time for the benchmarks' peak memory (golly's bgolly, above, is
+# the tests' oracle).
 tests=(
     clang-format clang-tidy clang libclang-rt-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool libx11-dev libxtst-dev
+    xvfb xauth xdotool libx11-dev libxss-dev libxtst-dev
     sway grim libwayland-dev libxkbcommon-dev
     mandoc python3 time
 )

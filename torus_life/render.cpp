@@ -47,6 +47,10 @@ static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDER
 
 void CreateWindow()
 {
+    // SDL keeps the screen from blanking or locking while a window shows; the game runs on no
+    // timer, so a player who walks away would leave the screen unlocked for as long as it is
+    // open. The screen saver is let be, unless SDL_VIDEO_ALLOW_SCREENSAVER in the environment
+    // says otherwise (it wins over a default-priority hint).
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::printf("Couldn't create window.");

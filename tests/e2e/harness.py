@@ -58,14 +58,16 @@ def _end_group(proc, grace=3):
 
 def start_xvfb(width, height):
     """Starts Xvfb on a free display (the server picks and reports it through -displayfd) with
-    one screen of width x height at depth 24 and a black root window. Returns x with x.display
-    (":N"), x.env (the environment for clients of that display), x.width and x.height."""
+    one screen of width x height at depth 24 and a black root window, and no screen saver (the
+    programs let it come, and it would blank the screen a long test reads; set_screen_saver
+    sets one). Returns x with x.display (":N"), x.env (the environment for clients of that
+    display), x.width and x.height."""
     read_end, write_end = os.pipe()
     log = tempfile.TemporaryFile()
     try:
         proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (width, height), "-nolisten", "tcp", "-br", "-noreset"],
+             "%dx%dx24" % (width, height), "-nolisten", "tcp", "-br", "-noreset", "-s", "0"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=log, start_new_session=True)
     finally:
@@ -296,6 +298,19 @@ def same_icon(icon, program):
 def screenshot(x, path):
     """Writes the whole screen (the root window) to path as a PNG."""
     _xhelper(x, "shot", path)
+
+
+def set_screen_saver(x, seconds):
+    """Makes the X server of x turn its screen saver on after seconds without input, as
+    xset s does, and starts that count again from now."""
+    _xhelper(x, "saver-timeout", seconds)
+
+
+def screen_saver(x):
+    """The screen saver of the X server of x: ("on", "off" or "disabled", the milliseconds
+    since the last input)."""
+    state, idle = _xhelper(x, "saver").split()
+    return state, int(idle)
 
 
 def pixel(x, px, py):

@@ -1,11 +1,11 @@
 """The installed programs: cmake --install of this build into a fresh prefix, the files it
 lays down (programs, images, the font as a link, desktop entries, metainfo, icons, manual
 pages, clean by mandoc -Tlint, the Life pattern types), desktop-file-validate on both entries, xdg-mime on pattern
-files, and the torus_life launcher run under Xvfb from a fresh HOME: it plays in the player's
-data folder, or in the current folder when that has a Res/ of its own. The launcher's choices
-of folder and its refusals, with a stand-in for the game. The uninstall target: it takes back
-every file and made folder of an install, and the MIME database it updated. The package of
-this build: its section.
+files, gio mime on the Life types, and the torus_life launcher run under Xvfb from a fresh
+HOME: it plays in the player's data folder, or in the current folder when that has a Res/ of
+its own. The launcher's choices of folder and its refusals, with a stand-in for the game. The
+uninstall target: it takes back every file and made folder of an install, and the MIME
+database and desktop entries' cache it updated. The package of this build: its section.
 """
 
 import gzip
@@ -40,6 +40,41 @@ def desktop_entry(path):
 def read_text(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
+
+
+def gio_default(mime_type, env):
+    """The desktop entry GIO (gio mime, as GNOME's file manager) opens files of mime_type
+    with, or None."""
+    done = subprocess.run(["gio", "mime", mime_type], env=dict(env, LC_ALL="C.UTF-8"),
+                          capture_output=True, timeout=60)
+    first = done.stdout.decode().splitlines()[:1]
+    if done.returncode != 0 or not first or not first[0].startswith("Default application"):
+        return None
+    return first[0].rsplit(": ", 1)[1]
+
+
+def desktop_env(top, prefix, place):
+    """The environment of a player whose desktop sees the share folder of prefix, with a HOME
+    and XDG folders of their own under top, empty: the prefix is in XDG_DATA_DIRS (place
+    "dirs", as /usr/local is) or is the player's XDG_DATA_HOME (place "home", as ~/.local is).
+    Its bin/ is on the PATH, as GIO offers only a program it finds there."""
+    env = {"PATH": os.path.join(prefix, "bin") + ":/usr/bin:/bin"}
+    for name in ["home", "config", "config-dirs", "data"]:
+        os.makedirs(os.path.join(top, name), exist_ok=True)
+    env.update(HOME=os.path.join(top, "home"), XDG_CONFIG_HOME=os.path.join(top, "config"),
+               XDG_CONFIG_DIRS=os.path.join(top, "config-dirs"))
+    share = os.path.join(prefix, "share")
+    if place == "dirs":
+        env.update(XDG_DATA_HOME=os.path.join(top, "data"), XDG_DATA_DIRS=share + ":/usr/share")
+    else:
+        env.update(XDG_DATA_HOME=share, XDG_DATA_DIRS="/usr/share")
+    return env
+
+
+def life_types(prefix):
+    """The types torus_life's installed desktop entry lists."""
+    entry = desktop_entry(os.path.join(prefix, "share", "applications", "torus_life.desktop"))
+    return entry["MimeType"].rstrip(";").split(";")
 
 
 SCRATCH = None
@@ -152,6 +187,19 @@ class Installed(unittest.TestCase):
                                self.path("share")], capture_output=True,
                               timeout=harness.WORK_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+
+    def test_gio_opens_every_life_type_with_torus_life(self):
+        # GIO reads the desktop database the install made (mimeinfo.cache), not the entries.
+        types = life_types(PREFIX)
+        self.assertIn("application/x-compressed-life-rle", types, "the type of .rle.gz")
+        for place in ["dirs", "home"]:
+            top = harness.temp_dir("gio-")
+            self.addCleanup(shutil.rmtree, top, ignore_errors=True)
+            env = desktop_env(top, PREFIX, place)
+            for mime_type in types:
+                with self.subTest(place=place, type=mime_type):
+                    self.assertEqual(gio_default(mime_type, env), "torus_life.desktop")
 
 
 class Launcher(unittest.TestCase):
@@ -455,6 +503,8 @@ MINE_MIME = """<?xml version="1.0" encoding="UTF-8"?>
   <mime-type type="text/x-mine"><comment>Mine</comment><glob pattern="*.mine"/></mime-type>
 </mime-info>
 """
+MINE_DESKTOP = ("[Desktop Entry]\nType=Application\nName=Mine\nExec=true %f\n"
+                "MimeType=text/x-mine;\n")
 LIFE_GLOBS = {"*.rle", "*.cells", "*.lif", "*.life", "*.mc", "*.rle.gz", "*.cells.gz",
               "*.lif.gz", "*.life.gz", "*.mc.gz"}
 
@@ -481,9 +531,19 @@ class Uninstall(unittest.TestCase):
         top = harness.temp_dir("uninstall-")
         self.addCleanup(shutil.rmtree, top, ignore_errors=True)
         prefix = os.path.join(top, "prefix")
-        os.makedirs(os.path.join(prefix, "share", "applications"))
-        with open(os.path.join(prefix, "share", "applications", "mine.desktop"), "w") as f:
-            f.write("[Desktop Entry]\n")
+        # An entry of the player's own, in the desktop database: the uninstall makes that
+        # again without torus_life.
+        applications = os.path.join(prefix, "share", "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "mine.desktop"), "w") as f:
+            f.write(MINE_DESKTOP)
+        subprocess.run(["update-desktop-database", applications], capture_output=True,
+                       timeout=60, check=True)
+        cache = read_text(os.path.join(applications, "mimeinfo.cache"))
+        player = harness.temp_dir("player-")
+        self.addCleanup(shutil.rmtree, player, ignore_errors=True)
+        env = desktop_env(player, prefix, "dirs")
+        self.assertEqual(gio_default("text/x-mine", env), "mine.desktop")
         os.makedirs(os.path.join(prefix, "share", "metainfo"))  # empty, and the player's
         # A MIME database of the player's own: the install adds the Life types to it, the
         # uninstall makes it again without them.
@@ -503,11 +563,16 @@ class Uninstall(unittest.TestCase):
         self.assertTrue(os.path.islink(os.path.join(prefix, "share", "torus_life", "Res",
                                                     "Roboto-Black.ttf")))
         self.assertEqual(self.globs(mime), {"*.mine"} | LIFE_GLOBS)
+        self.assertEqual(gio_default("application/x-life-rle", env), "torus_life.desktop")
+        self.assertEqual(gio_default("text/x-mine", env), "mine.desktop")
         done = subprocess.run([CMAKE, "--build", BUILD, "--target", "uninstall"],
                               capture_output=True, timeout=harness.WORK_TIMEOUT)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(self.tree(prefix), before)
         self.assertEqual(self.globs(mime), {"*.mine"})
+        self.assertEqual(read_text(os.path.join(applications, "mimeinfo.cache")), cache)
+        self.assertEqual(gio_default("text/x-mine", env), "mine.desktop")
+        self.assertNotEqual(gio_default("application/x-life-rle", env), "torus_life.desktop")
         # A prefix the install made goes too, once empty, its MIME database with it.
         fresh = os.path.join(top, "fresh", "prefix")
         done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", fresh],

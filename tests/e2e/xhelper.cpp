@@ -1,12 +1,14 @@
 // xhelper: the end-to-end tests' own X client. It does what xdotool cannot: send a window the
 // close request a window manager sends, read the screen's pixels and save them as a PNG, read a
-// window's icon, and (for the harness's own tests) show a plain window that reports its input
-// on standard output, and watch the screen for windows that other clients create and show.
+// window's icon, set and read the server's screen saver (MIT-SCREEN-SAVER), and (for the
+// harness's own tests) show a plain window that reports its input on standard output, and
+// watch the screen for windows that other clients create and show.
 // Every subcommand makes one connection to $DISPLAY, does its work and exits: 0 on success,
 // 1 with a message on standard error otherwise, 2 on a bad command line.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 #include <sys/select.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -377,11 +379,50 @@ static int cmdWatch(Display* dpy)
     }
 }
 
+// saver-timeout <seconds>: the server's screen saver comes on after that many seconds without
+// input, as xset s does, and the count starts again now (the saver turned off if it was on).
+static int cmdSaverTimeout(Display* dpy, int seconds)
+{
+    lastXError = 0;
+    XSetScreenSaver(dpy, seconds, 0, DefaultBlanking, DefaultExposures);
+    XResetScreenSaver(dpy);
+    checkXErrors(dpy, "XSetScreenSaver");
+    return 0;
+}
+
+// saver: the screen saver's state as the MIT-SCREEN-SAVER extension reports it, "on", "off" or
+// "disabled", and the milliseconds since the last input, on one line. A client that suspends
+// the saver (XScreenSaverSuspend) keeps it off without changing its timeout.
+static int cmdSaver(Display* dpy)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XScreenSaverQueryExtension(dpy, &eventBase, &errorBase)) {
+        std::fprintf(stderr, "xhelper: the server has no MIT-SCREEN-SAVER extension\n");
+        return 1;
+    }
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (info == nullptr || !XScreenSaverQueryInfo(dpy, DefaultRootWindow(dpy), info)) {
+        std::fprintf(stderr, "xhelper: XScreenSaverQueryInfo failed\n");
+        XFree(info);
+        return 1;
+    }
+    const char* state = "off";
+    if (info->state == ScreenSaverOn) {
+        state = "on";
+    } else if (info->state == ScreenSaverDisabled) {
+        state = "disabled";
+    }
+    std::printf("%s %lu\n", state, info->idle);
+    XFree(info);
+    return 0;
+}
+
 static int usage()
 {
     std::fprintf(stderr, "usage: xhelper close <wid> | shot <out.png> | pixel <x> <y> | "
                          "geometry <wid> | icon <wid> | window <name> <width> <height> <rrggbb> | "
-                         "watch\n");
+                         "saver-timeout <seconds> | saver | watch\n");
     return 2;
 }
 
@@ -425,6 +466,15 @@ int main(int argc, char** argv)
         }
         Display* dpy = openDisplay();
         rc = cmdWindow(dpy, argv[2], w, h, argv[5]);
+        XCloseDisplay(dpy);
+    } else if (cmd == "saver-timeout" && argc == 3) {
+        int seconds = parseCoordinate(argv[2]);
+        Display* dpy = openDisplay();
+        rc = cmdSaverTimeout(dpy, seconds);
+        XCloseDisplay(dpy);
+    } else if (cmd == "saver" && argc == 2) {
+        Display* dpy = openDisplay();
+        rc = cmdSaver(dpy);
         XCloseDisplay(dpy);
     } else if (cmd == "watch" && argc == 2) {
         Display* dpy = openDisplay();
