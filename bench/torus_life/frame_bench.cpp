@@ -53,6 +53,9 @@ enum FrameRenderer { openglVsync, openglNoVsync, softwareRenderer };
 // Returns an error text, or null when all is ready.
 static const char* openFrame(int w, int h, int n, FrameRenderer kind)
 {
+    // As the program does: SDL's software renderer shows its frames through
+    // the video driver's framebuffer, not through an OpenGL texture.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return "SDL_Init failed: run under Xvfb";
     }
