@@ -30,11 +30,24 @@ static const SDL_Color couleurs[nbCouleurs] = {{0, 16, 158, 0}, {255, 255, 255, 
 // that a redraw allocates nothing once they have grown.
 static std::vector<SDL_Rect> carres[nbCouleurs];
 
+// The video drivers whose windows nobody sees: offscreen, dummy, and evdev,
+// the dummy driver reading its input from the kernel's evdev devices. Twin
+// of torus_life/display_check.cpp's showsNothing.
+static bool piloteInvisible(const char* pilote)
+{
+    static const char* const invisibles[] = {"offscreen", "dummy", "evdev"};
+    for (const char* nom : invisibles) {
+        if (SDL_strcasecmp(pilote, nom) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Twin of torus_life/display_check.cpp's noDisplayMessage, as bounded_life shares no code.
 bool piloteInvisibleNonDemande(const char* pilote, const char* demande)
 {
-    if (pilote == nullptr ||
-        (SDL_strcasecmp(pilote, "offscreen") != 0 && SDL_strcasecmp(pilote, "dummy") != 0)) {
+    if (pilote == nullptr || !piloteInvisible(pilote)) {
         return false;
     }
     // SDL_VIDEODRIVER may name several drivers, separated by commas.

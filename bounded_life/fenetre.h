@@ -30,9 +30,9 @@ extern SDL_Rect rect;
 // (piloteInvisibleNonDemande), counts as a failed window, with the reason.
 void initSDL2();
 
-// True when the video driver pilote shows nothing ("offscreen", "dummy") and
-// demande, the SDL_VIDEODRIVER asked for (null when unset; it may list several
-// names, separated by commas), does not name it.
+// True when the video driver pilote shows nothing ("offscreen", "dummy",
+// "evdev") and demande, the SDL_VIDEODRIVER asked for (null when unset; it
+// may list several names, separated by commas), does not name it.
 bool piloteInvisibleNonDemande(const char* pilote, const char* demande);
 
 // Releases the renderer, then the window, then SDL.

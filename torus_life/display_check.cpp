@@ -6,7 +6,9 @@
 
 #include <string>
 
-// The video drivers SDL falls back to on its own that show nothing.
+// The video drivers whose windows nobody sees: offscreen, dummy, and evdev,
+// the dummy driver reading its input from the kernel's evdev devices. Twin
+// of bounded_life/fenetre.cpp's piloteInvisible.
 static bool showsNothing(const char* driver)
 {
     static const char* const unseen[] = {"offscreen", "dummy", "evdev"};

@@ -10,10 +10,11 @@
 // Microseconds since a performance counter reading.
 long long microsSince(Uint64 start);
 
-// Waits out the rest of the display's refresh period (refreshRate a second,
-// 0 when unknown) when the pass that began at passStart (a performance
-// counter reading) ended well before it: a present that did not wait for the
-// screen, or no frame drawn at all.
+// Waits as long as framePauseMicros says after the pass that began at
+// passStart (a performance counter reading), on a display refreshing
+// refreshRate times a second: the rest of the period when the pass ended
+// well before it (a present that did not wait for the screen, or no frame
+// drawn at all).
 void paceFrame(Uint64 passStart, int refreshRate);
 
 // Whether an event of this type may leave the window's picture needing to be

@@ -8,6 +8,16 @@ static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INP
                   0x1105,
               "full-screen desktop window that is shown and grabs the pointer");
 
+// SDL's software renderer draws into the window's surface, which SDL would by
+// default show through a texture of an OpenGL renderer: every present then
+// uploads and draws the whole screen once more (on Mesa's software OpenGL,
+// most of the program's time at 4K). The video driver's own framebuffer
+// shows the same pixels for a copy.
+void preferDriverFramebuffer()
+{
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
 // The renderer flags SDL_CreateRenderer ends up asking its drivers for:
 // flags, with vsync set or dropped as SDL_RENDER_VSYNC says when it is set.
 static Uint32 flagsAfterVsyncHint(Uint32 flags)

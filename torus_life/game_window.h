@@ -6,6 +6,12 @@
 
 #include <SDL.h>
 
+// Makes the video driver's own framebuffer, not a texture of an OpenGL
+// renderer, SDL's default way to show the software renderer's frames
+// (SDL_FRAMEBUFFER_ACCELERATION=0); one set in the environment still decides.
+// Called before the window is made: windowApiForRenderer reads the hint.
+void preferDriverFramebuffer();
+
 // The graphics API a window must be made for so that SDL_CreateRenderer(window,
 // -1, rendererFlags) keeps it (windowGraphicsApi), with SDL's drivers and its
 // hints as they are now.

@@ -13,6 +13,6 @@ extern bool backgroundOpaque;
 // 255 throughout (a colour key or a palette's alpha counts as it shows).
 bool imageIsOpaque(SDL_Surface* image);
 
-// The texture on made of an opaque image, copied without blending; null when
-// it cannot be made.
+// A texture of the opaque image for the renderer on, copied without
+// blending; null when it cannot be made.
 SDL_Texture* opaqueTextureOf(SDL_Renderer* on, SDL_Surface* image);

@@ -59,13 +59,7 @@ void CreateWindow()
         std::printf("%s", message);
         std::exit(1);
     }
-    // SDL's software renderer draws into the window's surface, which SDL
-    // would by default show through a texture of an OpenGL renderer: every
-    // present then uploads and draws the whole screen once more (on Mesa's
-    // software OpenGL, most of the program's time at 4K). The video
-    // driver's own framebuffer shows the same pixels for a copy. An
-    // SDL_FRAMEBUFFER_ACCELERATION set in the environment still decides.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    preferDriverFramebuffer();
     SDL_GetCurrentDisplayMode(0, &ScreenDimension); // on failure W and H stay 0; nothing checks
     // A pattern is measured against the screen before any window shows.
     std::string refusal;

@@ -41,7 +41,7 @@ void MainLoop();
 void loadImages();
 
 // Opens "Res/Roboto-Black.ttf" at 50 points into RobotoFont, after TTF_Init;
-// a missing font, or one that is not a regular file, leaves it null.
+// a font openResource does not open leaves it null.
 void loadFont();
 
 // Whole frames: clear, layers, present.

@@ -5,6 +5,7 @@
 #include "cellules.h"
 #include "fenetre.h"
 #include "monde.h"
+#include "video_drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -769,6 +770,16 @@ TEST(PiloteInvisible, OnlyWhenSdlFellBackToItUnasked)
         EXPECT_EQ(piloteInvisibleNonDemande(c.pilote, c.demande), c.echec)
             << (c.pilote == nullptr ? "(none)" : c.pilote) << " asked "
             << (c.demande == nullptr ? "(unset)" : c.demande);
+    }
+}
+
+// Each driver of the table both programs share: one that shows nothing is a failure when SDL
+// took it unasked, and never when SDL_VIDEODRIVER names it.
+TEST(PiloteInvisible, EveryDriverThatShowsNothingFailsUnlessAskedFor)
+{
+    for (const VideoDriverCase& d : videoDriverCases) {
+        EXPECT_EQ(piloteInvisibleNonDemande(d.name, nullptr), d.showsNothing) << d.name;
+        EXPECT_FALSE(piloteInvisibleNonDemande(d.name, d.name)) << d.name << " asked";
     }
 }
 

@@ -1,6 +1,8 @@
 // The set-up's check for a display.
 #include "display_check.h"
 
+#include "video_drivers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +48,17 @@ TEST(NoDisplay, OnlyADriverSdlFellBackToThatShowsNothingFails)
             ASSERT_NE(got, nullptr);
             EXPECT_EQ(std::string(got), c.message);
         }
+    }
+}
+
+// Each driver of the table both programs share: one that shows nothing is a failure when SDL
+// took it unasked, and never when SDL_VIDEODRIVER names it.
+TEST(NoDisplay, EveryDriverThatShowsNothingFailsUnlessAskedFor)
+{
+    for (const VideoDriverCase& d : videoDriverCases) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(noDisplayMessage(d.name, nullptr, nullptr, nullptr) != nullptr, d.showsNothing);
+        EXPECT_EQ(noDisplayMessage(d.name, d.name, nullptr, nullptr), nullptr);
     }
 }
 

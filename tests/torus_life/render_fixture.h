@@ -1,6 +1,7 @@
-// render_fixture: the fixture of the drawing tests (render's screens and the
-// board texture): the render module's globals pointed at a software renderer
-// over a surface, images made of colour bands, and pixels read back.
+// render_fixture: the fixture of the drawing tests (render's screens, the
+// board texture, the resources' loading): the render module's globals pointed
+// at a software renderer over a surface, images made of colour bands, and
+// pixels read back.
 #pragma once
 
 #include "grid_picture.h"
