@@ -1,6 +1,8 @@
-// board_texture: the board drawn strip by strip through one small texture,
-// from a snapshot of the grid, a bit a cell, that lasts from frame to frame:
-// a frame reads no cell at all when the grid has not been written since.
+// board_texture: the board drawn through one texture, from a snapshot of the
+// grid, a bit a cell, that lasts from frame to frame: a frame reads no cell at
+// all when the grid has not been written since. SDL's software renderer goes
+// strip by strip through a small texture; the others (OpenGL and its kin)
+// keep a texture of the whole board and upload only the rows that changed.
 #include "board_texture.h"
 
 #include "board_geometry.h"
@@ -14,23 +16,37 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-// The strip texture: board width x boardStripRows(width) pixels, one pixel per
-// screen pixel, copied 1:1 so no renderer scales it (the software renderer's
-// scaling is not exact). Live pixels are opaque black, dead ones have alpha 0
-// and blending lets the background image show through, exactly as if each
-// live cell had been filled on its own. Each frame builds the board's pixels
-// a strip at a time, uploads the strip and copies it into place, so the
-// board costs the renderer the memory of a strip, not of the whole board (a
-// texture of the whole board would stay as large as the grid itself at N =
-// 2160 on a 4K screen). Kept across frames, remade when the board width
-// changes, and forgotten when useRenderer installs another renderer: SDL
-// destroys a texture with its renderer, and a new renderer may get the old
-// one's address, so the texture is tied to the renderer's generation.
+std::optional<BoardPath> forcedBoardPath;
+
+// The board texture, one pixel per screen pixel, copied 1:1 so no renderer
+// scales it (the software renderer's scaling is not exact). Live pixels are
+// opaque black, dead ones have alpha 0 and blending lets the background image
+// show through, exactly as if each live cell had been filled on its own.
+//
+// On the strips path it is board width x boardStripRows(width) pixels: each
+// frame builds the board's pixels a strip at a time, uploads the strip and
+// copies it into place, so the board costs the renderer the memory of a
+// strip, not of the whole board (which is as large as the grid itself at
+// N = 2160 on a 4K screen). The software renderer copies each strip at once,
+// where a GPU-style renderer (Mesa's llvmpipe above all) has to finish the
+// frame's drawing so far before it may write a texture that drawing reads:
+// about 70 such waits a 4K frame.
+//
+// On the whole-board path it is board width x board width pixels, uploaded
+// only where the cells it shows (shownCells) differ, and copied once a frame:
+// a still board costs one copy, a step one upload.
+//
+// Kept across frames, remade when the board width changes, and forgotten
+// when useRenderer installs another renderer: SDL destroys a texture with its
+// renderer, and a new renderer may get the old one's address, so the texture
+// is tied to the renderer's generation.
 static SDL_Texture* boardTexture = nullptr;
 static unsigned boardGeneration = 0;
 static int boardTextureWidth = 0;
+static BoardPath boardTexturePath = BoardPath::strips;
 // Counts the renderers forgetBoardTexture has been told of.
 static unsigned rendererGeneration = 0;
 // The cells as read under mapMutex, a bit each (set for live, clear for
@@ -44,6 +60,9 @@ static std::vector<unsigned char> liveRow;
 // The mapVersion and the side boardCells was copied at.
 static unsigned long long snapshotVersion = 0;
 static int snapshotSide = 0;
+// The cells the whole-board texture shows, as boardCells holds them; empty
+// while it shows nothing known.
+static std::vector<unsigned char> shownCells;
 // The pixels of a strip on their way up, kept from frame to frame.
 static std::vector<Uint32> stripPixels;
 
@@ -94,6 +113,29 @@ void forgetBoardTexture()
     rendererGeneration++;
 }
 
+BoardPath boardPathFor(const char* rendererName)
+{
+    return rendererName != nullptr && std::strcmp(rendererName, "software") == 0
+               ? BoardPath::strips
+               : BoardPath::wholeBoard;
+}
+
+// The path the renderer on takes for a board width pixels wide: the strips
+// where its textures cannot be that tall (OpenGL ES 2.0 promises only 2048
+// pixels a side), else forcedBoardPath, else its name's.
+static BoardPath boardPathOf(SDL_Renderer* on, int width)
+{
+    SDL_RendererInfo info{};
+    const bool known = SDL_GetRendererInfo(on, &info) == 0;
+    if (known && info.max_texture_height > 0 && width > info.max_texture_height) {
+        return BoardPath::strips;
+    }
+    if (forcedBoardPath) {
+        return *forcedBoardPath;
+    }
+    return boardPathFor(known ? info.name : nullptr);
+}
+
 // Copies the live/dead state of every cell out of the grid into boardCells,
 // unless it holds them already: nothing was written since. This is the only
 // part of drawMap that holds mapMutex: a frame shows the grid between two of
@@ -121,31 +163,35 @@ static int snapshotCells()
     return n;
 }
 
-// Makes sure boardTexture is a blending strip texture for a board width
+// Makes sure boardTexture is a blending texture of path for a board width
 // pixels wide, for the renderer on, the current one. Returns false when it
 // cannot be made.
-static bool prepareBoardTexture(SDL_Renderer* on, int width)
+static bool prepareBoardTexture(SDL_Renderer* on, int width, BoardPath path)
 {
     if (boardTexture != nullptr && boardGeneration == rendererGeneration &&
-        boardTextureWidth == width) {
+        boardTextureWidth == width && boardTexturePath == path) {
         return true;
     }
     if (boardTexture != nullptr && boardGeneration == rendererGeneration) {
         SDL_DestroyTexture(boardTexture); // its renderer is alive: the size changed
     }
+    boardTexture = nullptr;
+    shownCells.clear(); // a new texture shows nothing yet
     // ABGR8888 keeps the bytes in the order R, G, B, A, the order Mesa's
     // software OpenGL (llvmpipe) stores textures in, so an upload is a plain
     // copy. Black and transparent are the same words in either order. A
     // static texture, written by SDL_UpdateTexture: for a streaming one SDL
     // keeps a copy of its pixels besides the renderer's own.
-    boardTexture = SDL_CreateTexture(on, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width,
-                                     boardStripRows(width));
+    const int rows = path == BoardPath::strips ? boardStripRows(width) : width;
+    boardTexture =
+        SDL_CreateTexture(on, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, rows);
     if (boardTexture == nullptr) {
         return false;
     }
     SDL_SetTextureBlendMode(boardTexture, SDL_BLENDMODE_BLEND);
     boardGeneration = rendererGeneration;
     boardTextureWidth = width;
+    boardTexturePath = path;
     return true;
 }
 
@@ -236,6 +282,79 @@ static bool drawStrips(SDL_Renderer* on, int n, int side, int width, int left)
     return true;
 }
 
+// Builds the pixel rows of the cell rows first to last (side pixels each)
+// and uploads them into the whole-board texture, a strip of stripPixels at a
+// time. Returns false when an upload fails.
+static bool uploadCellRows(int first, int last, int n, int side, int width)
+{
+    const int stripRows = boardStripRows(width);
+    const int end = (last + 1) * side;
+    for (int top = first * side; top < end; top += stripRows) {
+        const int rows = std::min(stripRows, end - top);
+        fillStrip(top, rows, n, side, width);
+        const SDL_Rect strip{0, top, width, rows};
+        if (SDL_UpdateTexture(boardTexture, &strip, stripPixels.data(),
+                              width * static_cast<int>(sizeof(Uint32))) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool cellRowChanged(int i, int n)
+{
+    const size_t rowBytes = cellRowBytes(n);
+    return std::memcmp(boardCells.data() + rowBytes * i, shownCells.data() + rowBytes * i,
+                       rowBytes) != 0;
+}
+
+// Uploads the cell rows that differ from what the whole-board texture shows,
+// in runs of changed rows; runs apart by less than about 64K pixels go up as
+// one, since an upload of its own would cost more than the rows between.
+// Returns false when an upload fails; the texture then shows nothing known.
+static bool uploadChangedRows(int n, int side, int width)
+{
+    const bool known = shownCells.size() == boardCells.size();
+    const int mergeGap = 1 + (1 << 16) / (side * width);
+    int runFirst = -1;
+    int runLast = -1;
+    for (int i = 0; i < n; ++i) {
+        if (known && !cellRowChanged(i, n)) {
+            continue;
+        }
+        if (runFirst >= 0 && i - runLast > mergeGap) {
+            if (!uploadCellRows(runFirst, runLast, n, side, width)) {
+                return false;
+            }
+            runFirst = -1;
+        }
+        if (runFirst < 0) {
+            runFirst = i;
+        }
+        runLast = i;
+    }
+    if (runFirst >= 0 && !uploadCellRows(runFirst, runLast, n, side, width)) {
+        return false;
+    }
+    shownCells = boardCells;
+    return true;
+}
+
+// Draws the board through the whole-board texture onto on, its top left
+// corner at (left, 0), after uploading what changed. Returns false when an
+// upload fails, and nothing is drawn.
+static bool drawWholeBoard(SDL_Renderer* on, int n, int side, int width, int left)
+{
+    stripPixels.resize(static_cast<size_t>(boardStripRows(width)) * width);
+    if (!uploadChangedRows(n, side, width)) {
+        shownCells.clear();
+        return false;
+    }
+    const SDL_Rect board{left, 0, width, width};
+    SDL_RenderCopy(on, boardTexture, nullptr, &board);
+    return true;
+}
+
 // Without a board texture (a renderer that cannot make one) the board is
 // drawn the slow way, one black square per live cell.
 static void fillLiveCells(SDL_Renderer* on, int n, int side, int left)
@@ -264,7 +383,11 @@ void drawBoardFromCache(SDL_Renderer* on, int screenW, int screenH)
     if (width < 1) {
         return;
     }
-    if (!prepareBoardTexture(on, width) || !drawStrips(on, n, side, width, left)) {
+    const BoardPath path = boardPathOf(on, width);
+    const bool drawn = prepareBoardTexture(on, width, path) &&
+                       (path == BoardPath::strips ? drawStrips(on, n, side, width, left)
+                                                  : drawWholeBoard(on, n, side, width, left));
+    if (!drawn) {
         fillLiveCells(on, n, side, left);
     }
 }

@@ -17,11 +17,14 @@ long long microsSince(Uint64 start);
 // drawn at all).
 void paceFrame(Uint64 passStart, int refreshRate);
 
-// Whether the queue holds an event after which the window's picture may need
-// drawing again although nothing it shows has changed: a window event (shown,
+// Whether an event of this type may leave the window's picture needing to be
+// drawn again although nothing it shows has changed: a window event (shown,
 // exposed, resized, focus...), a display event, or the renderer's targets or
-// device lost. Looked at right after the pump, before the event thread takes
-// them.
+// device lost. The event thread counts those it takes (windowEventsTaken).
+bool needsRedraw(Uint32 eventType);
+
+// Whether the queue holds an event that needsRedraw. Looked at right after
+// the pump, before the event thread takes them.
 bool windowEventQueued();
 
 // What a frame of the screen state shows; the grid's count is read only in

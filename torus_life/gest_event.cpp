@@ -3,6 +3,7 @@
 #include "gest_event.h"
 
 #include "board_geometry.h"
+#include "frame_pass.h"
 #include "map.h"
 #include "opening.h"
 #include "render.h"
@@ -12,6 +13,7 @@
 
 std::atomic<int> running{0};
 std::atomic<int> game_state{0};
+std::atomic<unsigned> windowEventsTaken{0};
 
 // Up and Down keep the size from 1 to the display height, so the cell side
 // H / MAPSIZE is always at least one pixel; with a pattern Down stops at the
@@ -113,11 +115,16 @@ void gestGameEvent(const SDL_Event& event)
 
 // Takes every queued event, including those that arrive during the drain.
 // The main thread pumps the queue: SDL must pump on the thread that made the
-// window, so this thread only takes what is already queued.
+// window, so this thread only takes what is already queued. An event that may
+// have spoilt the picture is counted, so that the frame loop draws it again
+// even when it never saw the event queued.
 static void drainEvents(void (*handle)(const SDL_Event&))
 {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (needsRedraw(event.type)) {
+            windowEventsTaken.fetch_add(1, std::memory_order_release);
+        }
         handle(event);
     }
     SDL_Delay(5);

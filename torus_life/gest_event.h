@@ -14,6 +14,12 @@ extern std::atomic<int> running;
 // the grid is complete, and the frame loop's acquire read makes it visible.
 extern std::atomic<int> game_state;
 
+// The count of the events the event thread has taken after which the window's
+// picture may need drawing again (needsRedraw: an expose, a resize, a display
+// change...). The frame loop draws a frame when it moves on; only the event
+// thread writes it, and it wraps round.
+extern std::atomic<unsigned> windowEventsTaken;
+
 // The event thread's body: runs turns until running is 0. Returns null.
 void* EventLoop(void* unused);
 

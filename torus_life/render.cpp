@@ -137,13 +137,15 @@ void MainLoop()
         std::exit(1);
     }
 
-    // The last presented frame: what it showed and when its pass began, which
-    // frameWanted holds the pass against, so an idle screen costs a pump per
-    // refresh period, not a frame.
+    // What the last presented frame showed, which frameWanted holds the pass
+    // against, so an idle screen costs a pump per refresh period, not a frame.
     const Uint64 loopStart = SDL_GetPerformanceCounter();
     bool shownAny = false;
     FrameContent shown{};
-    Uint64 shownAt = loopStart;
+    // With TORUS_LIFE_TRACE_FRAMES set, each frame presented prints a line
+    // "frame N": the tests count frames by it, not by time.
+    const bool traceFrames = std::getenv("TORUS_LIFE_TRACE_FRAMES") != nullptr;
+    unsigned long framesPresented = 0;
 
     const double minFrameInterval = 0.0;
     while (running.load() != 0) {
@@ -166,8 +168,7 @@ void MainLoop()
             // Read before drawing: a change made while the frame is drawn
             // leaves the content unequal, so the next pass draws it.
             const FrameContent content = frameContent(state);
-            if (frameWanted(shownAny, shown, content, windowEvent, microsSince(shownAt),
-                            microsSince(loopStart))) {
+            if (frameWanted(shownAny, shown, content, windowEvent, microsSince(loopStart))) {
                 if (state == 0) {
                     drawMenu();
                 } else if (state == 1) {
@@ -175,7 +176,10 @@ void MainLoop()
                 }
                 shownAny = true;
                 shown = content;
-                shownAt = passStart;
+                if (traceFrames) {
+                    std::printf("frame %lu\n", ++framesPresented);
+                    std::fflush(stdout);
+                }
             }
             paceFrame(passStart, ScreenDimension.refresh_rate);
         } else {

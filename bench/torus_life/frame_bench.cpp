@@ -12,6 +12,7 @@
 // frame (untimed), as a generation step changes the whole board, so every
 // frame builds and uploads the board's pixels; a still board is drawn from
 // the texture of the frame before.
+#include "game_window.h"
 #include "map.h"
 #include "render.h"
 #include "test_support.h"
@@ -53,6 +54,9 @@ enum FrameRenderer { openglVsync, openglNoVsync, softwareRenderer };
 // Returns an error text, or null when all is ready.
 static const char* openFrame(int w, int h, int n, FrameRenderer kind)
 {
+    // As the program does: SDL's software renderer shows its frames through
+    // the video driver's framebuffer, not through an OpenGL texture.
+    preferDriverFramebuffer();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return "SDL_Init failed: run under Xvfb";
     }

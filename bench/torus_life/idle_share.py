@@ -1,16 +1,16 @@
 """How much of a core torus_life takes on a screen that shows nothing new: the menu, then the
 game with one live cell, each left alone for a while once it has settled.
 
-A figure for the record, not a test: the program runs full screen on a private Xvfb at
-1920x1080, in a temporary folder holding a copy of the repository's Res/, and its CPU time (all
-its threads, user and system, from /proc) is read at the start and the end of each wait.
+A figure for the record, not a test: the program runs full screen on a private Xvfb (1920x1080
+by default), in a temporary folder holding a copy of the repository's Res/, and its CPU time
+(all its threads, user and system, from /proc) is read at the start and the end of each wait.
 
     LIFE_XHELPER=build/tests/e2e/xhelper python3 bench/torus_life/idle_share.py \\
-        build/torus_life/torus_life [SECONDS]
+        build/torus_life/torus_life [SECONDS] [WIDTHxHEIGHT]
 
-SECONDS is each wait (5 by default). The environment reaches the program, so
-LP_NUM_THREADS=0 has Mesa draw on the main thread alone and SDL_RENDER_DRIVER=software takes
-SDL's own renderer.
+SECONDS is each wait (5 by default), WIDTHxHEIGHT the screen (3840x2160 for 4K). The
+environment reaches the program, so LP_NUM_THREADS=0 has Mesa draw on the main thread alone and
+SDL_RENDER_DRIVER=software takes SDL's own renderer.
 """
 
 import os
@@ -23,8 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 WHITE = (255, 255, 255)
-WIDTH, HEIGHT = 1920, 1080
-SIDE = 20  # the menu's side at start, so the game's cells are HEIGHT // SIDE pixels
+SIDE = 20  # the menu's side at start, so the game's cells are height // SIDE pixels
 
 
 def share(pid, seconds):
@@ -38,9 +37,10 @@ def share(pid, seconds):
 def main():
     program = os.path.abspath(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 5.0
+    width, height = (int(v) for v in (sys.argv[3] if len(sys.argv) > 3 else "1920x1080").split("x"))
     res = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Res")
     folder = tempfile.mkdtemp(prefix="idle_share_")
-    x = harness.start_xvfb(WIDTH, HEIGHT)
+    x = harness.start_xvfb(width, height)
     p = None
     try:
         shutil.copytree(res, os.path.join(folder, "Res"))
@@ -52,13 +52,13 @@ def main():
         harness.xdotool(x, "key", "space")
         if not harness.wait_until(lambda: harness.pixel(x, 0, 0) != WHITE, timeout=60):
             sys.exit("idle_share: no game frame\n" + p.describe())
-        cell = HEIGHT // SIDE
-        harness.xdotool(x, "mousemove", WIDTH // 2 + cell // 2, cell // 2, "click", 1)
+        cell = height // SIDE
+        harness.xdotool(x, "mousemove", width // 2 + cell // 2, cell // 2, "click", 1)
         game = share(p.pid, seconds)
         harness.xdotool(x, "key", "x")
         p.wait()
-        print("idle menu %.1f%%, idle game %.1f%% of a core (%g s each)"
-              % (100 * menu, 100 * game, seconds))
+        print("%dx%d: idle menu %.1f%%, idle game %.1f%% of a core (%g s each)"
+              % (width, height, 100 * menu, 100 * game, seconds))
     finally:
         if p is not None:
             p.kill()

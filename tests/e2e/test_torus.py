@@ -809,6 +809,35 @@ class IdleScreens(TorusCase):
         self.board_shot(20, 54, 420, live)
         self.quit_with_x()
 
+    def frames(self):
+        """The frames presented so far, as the program's frame trace counts them."""
+        return sum(1 for line in self.p.stdout_lines() if line.startswith("frame "))
+
+    def assert_no_frame_while_idle(self, screen):
+        before = self.frames()
+        harness.settle(2.0)
+        self.assertEqual(self.frames(), before, "frames drawn on the idle " + screen)
+
+    def test_an_idle_screen_draws_no_frame_and_a_change_one(self):
+        # Counted by the program's own trace, not by time: before, a frame was drawn whenever
+        # the last was 300 ms old, six in these two seconds.
+        make_res(self.cwd)
+        self.run_torus(extra_env={"TORUS_LIFE_TRACE_FRAMES": "1"})
+        harness.settle(1.0)  # past the half second of start-up, which draws every pass
+        self.assert_no_frame_while_idle("menu")
+        for key in ("Up", "Down"):
+            before = self.frames()
+            self.keys(key)
+            self.assertTrue(harness.wait_until(lambda: self.frames() > before),
+                            "no frame after %s\n%s" % (key, self.p.describe()))
+        self.start_game()
+        self.click(420 + 54 * 3, 54 * 2)
+        self.board_shot(20, 54, 420, picture_with(20, [(2, 3)]))
+        harness.settle(0.5)  # the click's own frames, and any window event it brings
+        self.assert_no_frame_while_idle("game")
+        self.quit_with_x()
+
+
 class OneWindow(TorusCase):
     """The window is made once, for the renderer it holds: SDL destroys a window and makes it
     anew when the renderer it is given needs OpenGL and the window was not made for it, which

@@ -179,7 +179,9 @@ TEST_F(DrawMapBoard, AnUnchangedGridIsDrawnOnEveryNewScreen)
 
 // ---- the board texture against one filled square per live cell -------------
 
-enum class Backend { SoftwareArgb, SoftwareXrgb, OpenGL };
+// The renderers and surfaces the board is drawn on, each on the path its
+// renderer takes, and each renderer on the other path too (forcedBoardPath).
+enum class Backend { SoftwareArgb, SoftwareXrgb, SoftwareWholeBoard, OpenGL, OpenGLStrips };
 
 class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<Backend> {
   protected:
@@ -214,12 +216,18 @@ class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<
     // when OpenGL is asked for and there is none.
     bool openBackend(int w, int h)
     {
-        if (GetParam() == Backend::OpenGL) {
+        const Backend backend = GetParam();
+        if (backend == Backend::SoftwareWholeBoard) {
+            forcedBoardPath = BoardPath::wholeBoard;
+        } else if (backend == Backend::OpenGLStrips) {
+            forcedBoardPath = BoardPath::strips;
+        }
+        if (backend == Backend::OpenGL || backend == Backend::OpenGLStrips) {
             return openGL(w, h);
         }
         screen(w, h,
-               GetParam() == Backend::SoftwareArgb ? SDL_PIXELFORMAT_ARGB8888
-                                                   : SDL_PIXELFORMAT_RGB888);
+               backend == Backend::SoftwareXrgb ? SDL_PIXELFORMAT_RGB888
+                                                : SDL_PIXELFORMAT_ARGB8888);
         return true;
     }
 
@@ -251,6 +259,7 @@ class BoardMatchesSquares : public Render, public ::testing::WithParamInterface<
 
     void TearDown() override
     {
+        forcedBoardPath.reset();
         Render::TearDown();
         if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -386,6 +395,10 @@ std::string backendName(Backend backend)
         return "SoftwareOnArgb";
     case Backend::SoftwareXrgb:
         return "SoftwareOnXrgb";
+    case Backend::SoftwareWholeBoard:
+        return "SoftwareWholeBoard";
+    case Backend::OpenGLStrips:
+        return "OpenGLStrips";
     default:
         return "OpenGL";
     }
@@ -398,7 +411,8 @@ void PrintTo(Backend backend, std::ostream* out)
 
 INSTANTIATE_TEST_SUITE_P(Renderers, BoardMatchesSquares,
                          ::testing::Values(Backend::SoftwareArgb, Backend::SoftwareXrgb,
-                                           Backend::OpenGL),
+                                           Backend::SoftwareWholeBoard, Backend::OpenGL,
+                                           Backend::OpenGLStrips),
                          [](const ::testing::TestParamInfo<Backend>& p) {
                              return backendName(p.param);
                          });

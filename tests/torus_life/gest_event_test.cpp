@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using MenuBindings = EventQueue;
@@ -149,6 +151,38 @@ TEST_F(MenuBindings, MouseAndOtherEventsAreIgnored)
     EXPECT_EQ(game_state.load(), 0);
     EXPECT_EQ(running.load(), 1);
     EXPECT_EQ(MAPSIZE.load(), 20);
+}
+
+// The frame loop draws again after every event that may have spoilt the
+// picture, even one this thread took before the loop saw it queued: each is
+// counted, on both screens; input is not.
+TEST_F(MenuBindings, WindowEventsTakenAreCountedOnBothScreens)
+{
+    const struct {
+        const char* what;
+        Uint32 type;
+        bool counted;
+    } cases[] = {
+        {"a window event (exposed, resized, shown...)", SDL_WINDOWEVENT, true},
+        {"a display event", SDL_DISPLAYEVENT, true},
+        {"the render targets lost", SDL_RENDER_TARGETS_RESET, true},
+        {"the render device lost", SDL_RENDER_DEVICE_RESET, true},
+        {"a key released", SDL_KEYUP, false},
+        {"a motion", SDL_MOUSEMOTION, false},
+        {"text input", SDL_TEXTINPUT, false},
+    };
+    for (void (*drain)() : {gestMenu, gestGame}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (drain == gestMenu ? ", menu" : ", game"));
+            const unsigned before = windowEventsTaken.load();
+            pushType(c.type);
+            pushType(c.type);
+            drain();
+            EXPECT_EQ(queued(), 0);
+            EXPECT_EQ(windowEventsTaken.load() - before, c.counted ? 2U : 0U);
+        }
+    }
+    EXPECT_EQ(running.load(), 1);
 }
 
 TEST_F(MenuBindings, UpThenStartInOneBatchUsesTheRaisedSize)
