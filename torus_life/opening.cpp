@@ -189,13 +189,22 @@ int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE
 
 bool fitPatternToScreen(int screenH, std::string& refusal)
 {
-    if (patternGiven && smallestMapSize > screenH) {
+    if (!patternGiven) {
+        return true;
+    }
+    if (smallestMapSize > screenH) {
         const std::string problem = "the pattern needs " + std::to_string(smallestMapSize) +
                                     " cells per side, more than the screen's height of " +
                                     std::to_string(screenH) + " pixels allows";
         refusal = refusalLine(openedPath, Failure{0, 0, problem});
         return false;
     }
+    MAPSIZE.store(patternSide(openedPattern, screenH));
+    return true;
+}
+
+bool startMenuAtAskedSide(int screenH, std::string& refusal)
+{
     if (askedSide > screenH) {
         refusal = refusalLine("--size " + askedSideText,
                               Failure{0, 0,
@@ -205,8 +214,6 @@ bool fitPatternToScreen(int screenH, std::string& refusal)
     }
     if (askedSide != 0) {
         MAPSIZE.store(askedSide);
-    } else if (patternGiven) {
-        MAPSIZE.store(patternSide(openedPattern, screenH));
     }
     return true;
 }

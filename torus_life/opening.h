@@ -28,7 +28,7 @@ extern const char torusUsageLine[];
 // torus_life's command line, read before any window opens: [--size N]
 // [PATTERN], --size=N too. Returns -1 when the program is to go on
 // (openedPattern and patternGiven set when a file was named, the side --size
-// asks for kept for fitPatternToScreen), otherwise the exit status once the
+// asks for kept for startMenuAtAskedSide), otherwise the exit status once the
 // help or the version is on out (0; 1 with one line on err when out cannot
 // take it), the usage after one line saying what is wrong on err (2: an
 // unknown option, two patterns, a --size without a whole number from 1 up),
@@ -60,12 +60,17 @@ struct GridPlace {
 };
 GridPlace patternPlace(const Pattern& pattern, int n);
 
-// Sets the menu's first side for a display screenH pixels high once its mode
-// is read: --size's side, else the opened pattern's side at most screenH;
-// MAPSIZE is left as it is without either. False, with the refusal line, when
-// the pattern's live cells need more cells per side than screenH, or --size
-// asks for more ("torus_life: --size N: ...").
+// Measures the opened pattern against a display screenH pixels high once its
+// mode is read, and starts the menu at the pattern's side, at most screenH;
+// MAPSIZE is left as it is without a pattern. False, with the refusal line,
+// when the pattern's live cells need more cells per side than screenH.
 bool fitPatternToScreen(int screenH, std::string& refusal);
+
+// Starts the menu at the side --size asks for, over the pattern's: called
+// after fitPatternToScreen, whose refusal comes first. MAPSIZE is left as it
+// is without --size. False, with the refusal line ("torus_life: --size N:
+// ..."), when --size asks for more cells per side than screenH.
+bool startMenuAtAskedSide(int screenH, std::string& refusal);
 
 // Lets the opened pattern's memory go once it lies on the grid.
 void releaseOpenedPattern();
