@@ -41,7 +41,8 @@ static int roomySide(const Pattern& pattern, const Placement& asked, const Bound
     return std::max(roomy, static_cast<int>(needed));
 }
 
-Board boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kept, int largestSide)
+Placement boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kept,
+                   int largestSide)
 {
     int side = asked.side;
     if (side == 0) {
@@ -49,13 +50,13 @@ Board boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kep
                                    : roomySide(pattern, asked, kept, largestSide);
     }
     if (asked.placed) {
-        return Board{side, true, asked.row, asked.column};
+        return Placement{side, true, asked.row, asked.column};
     }
     if (namesWorld(pattern) && side == pattern.world.side) {
-        return Board{side, true, pattern.world.top, pattern.world.left};
+        return Placement{side, true, pattern.world.top, pattern.world.left};
     }
-    return Board{side, false, (side - kept.height) / 2 - kept.top,
-                 (side - kept.width) / 2 - kept.left};
+    return Placement{side, false, (side - kept.height) / 2 - kept.top,
+                     (side - kept.width) / 2 - kept.left};
 }
 
 bool placeInWorld(long long x, long long y, Pattern& pattern, std::string& problem)

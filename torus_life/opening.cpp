@@ -54,7 +54,7 @@ std::string refusalLine(const std::string& path, const Failure& failure)
 // The board of pattern on the torus at side (0: the side it asks for), on a
 // screen screenH pixels high. The torus keeps only the live cells' box: a
 // frame's dead edge has no meaning where the board wraps.
-static Board torusBoard(const Pattern& pattern, int side, int screenH)
+static Placement torusBoard(const Pattern& pattern, int side, int screenH)
 {
     return boardFor(pattern, Placement{side, false, 0, 0}, liveBounds(pattern), screenH);
 }
@@ -64,10 +64,10 @@ int patternSide(const Pattern& pattern, int screenH)
     return torusBoard(pattern, 0, screenH).side;
 }
 
-GridPlace patternPlace(const Pattern& pattern, int n)
+Square patternPlace(const Pattern& pattern, int n)
 {
-    const Board board = torusBoard(pattern, n, n);
-    return GridPlace{board.top, board.left};
+    const Placement board = torusBoard(pattern, n, n);
+    return Square{n, board.row, board.column};
 }
 
 // Reads the pattern at path into openedPattern. A level's values other than

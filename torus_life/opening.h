@@ -49,16 +49,13 @@ std::string refusalLine(const std::string& path, const Failure& failure);
 // screenH.
 int patternSide(const Pattern& pattern, int screenH);
 
-// Where pattern's cells go on a grid of side n (n at least liveExtent):
-// the cell in row r, column c of its frame goes to row (r + top) mod n and
-// column (c + left) mod n. At the side of the world its file names, it lies
-// at its place in that world; otherwise its live cells' box is centred, its
-// top-left cell at ((n - height) / 2, (n - width) / 2).
-struct GridPlace {
-    int top;
-    int left;
-};
-GridPlace patternPlace(const Pattern& pattern, int n);
+// Where pattern's cells go on a grid of side n (n at least liveExtent), as
+// the square of side n: the cell in row r, column c of its frame goes to row
+// (r + top) mod n and column (c + left) mod n. At the side of the world its
+// file names, it lies at its place in that world; otherwise its live cells'
+// box is centred, the box's top-left cell at ((n - height) / 2,
+// (n - width) / 2).
+Square patternPlace(const Pattern& pattern, int n);
 
 // Measures the opened pattern against a display screenH pixels high once its
 // mode is read, and starts the menu at the pattern's side, at most screenH;

@@ -35,7 +35,7 @@ void forgetPattern()
 Picture startingGrid(const Pattern& pattern, int n)
 {
     MAPSIZE.store(n);
-    const GridPlace place = patternPlace(pattern, n);
+    const Square place = patternPlace(pattern, n);
     initMapWithCells(pattern.cells, place.top, place.left);
     return currentPicture();
 }
