@@ -171,6 +171,16 @@ struct Square {
     int left;
 };
 
+// The least side that holds box (rows and columns of a pattern's frame) when
+// the frame's top-left cell lies at placement's row and column, or when box is
+// centred without a place. A 64-bit count: a place near the side limit plus a
+// box cannot wrap.
+long long sideNeeded(const Placement& placement, const Bounds& box);
+
+// The square of side with box (rows and columns of a pattern's frame)
+// centred on it, any odd cell left over below and to the right.
+Square centredSquare(int side, const Bounds& box);
+
 // Appends square.side copies of rowText, a row of dead cells whose column c is
 // the '0' at byte 2 * c, then turns the '0' under each of pattern's cells on
 // square into '1'. The map and the level of live cells are laid out this way,

@@ -27,12 +27,7 @@ static bool namesWorld(const Pattern& pattern)
 static int roomySide(const Pattern& pattern, const Placement& asked, const Bounds& kept,
                      int largestSide)
 {
-    // 64-bit sums: a place near the side limit plus a box cannot wrap.
-    long long needed = std::max(kept.height, kept.width);
-    if (asked.placed) {
-        needed = std::max(static_cast<long long>(asked.row) + kept.top + kept.height,
-                          static_cast<long long>(asked.column) + kept.left + kept.width);
-    }
+    const long long needed = sideNeeded(asked, kept);
     if (needed > largestSide) {
         return 0;
     }
@@ -55,8 +50,8 @@ Placement boardFor(const Pattern& pattern, const Placement& asked, const Bounds&
     if (namesWorld(pattern) && side == pattern.world.side) {
         return Placement{side, true, pattern.world.top, pattern.world.left};
     }
-    return Placement{side, false, (side - kept.height) / 2 - kept.top,
-                     (side - kept.width) / 2 - kept.left};
+    const Square centred = centredSquare(side, kept);
+    return Placement{side, false, centred.top, centred.left};
 }
 
 bool placeInWorld(long long x, long long y, Pattern& pattern, std::string& problem)
