@@ -281,8 +281,7 @@ static bool keepsOtherValues(const Options& options)
 static Placement placementFor(const Pattern& pattern, const Options& options)
 {
     const Bounds frame{0, 0, pattern.height, pattern.width};
-    const Board board = boardFor(pattern, options.placement, frame, maximumSide);
-    return Placement{board.side, board.ownPlace, board.top, board.left};
+    return boardFor(pattern, options.placement, frame, maximumSide);
 }
 
 // The text of pattern in the output format of options, placed or cropped;

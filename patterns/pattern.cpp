@@ -130,16 +130,25 @@ static std::string frameText(const Pattern& pattern)
     return std::to_string(pattern.width) + " by " + std::to_string(pattern.height) + " cells";
 }
 
+long long sideNeeded(const Placement& placement, const Bounds& box)
+{
+    if (!placement.placed) {
+        return std::max(box.height, box.width);
+    }
+    return std::max(static_cast<long long>(placement.row) + box.top + box.height,
+                    static_cast<long long>(placement.column) + box.left + box.width);
+}
+
+Square centredSquare(int side, const Bounds& box)
+{
+    return Square{side, (side - box.height) / 2 - box.top, (side - box.width) / 2 - box.left};
+}
+
 bool placeOnSquare(const Pattern& pattern, const Placement& placement, int minimumSide,
                    Square& square, std::string& problem)
 {
-    // 64-bit sums: a place near the side limit plus a frame cannot wrap.
-    long long needed = std::max(pattern.width, pattern.height);
-    if (placement.placed) {
-        needed = std::max(static_cast<long long>(placement.row) + pattern.height,
-                          static_cast<long long>(placement.column) + pattern.width);
-    }
-    needed = std::max<long long>(needed, minimumSide);
+    const Bounds frame{0, 0, pattern.height, pattern.width};
+    const long long needed = std::max<long long>(sideNeeded(placement, frame), minimumSide);
     const std::string where = placement.placed ? " at row " + std::to_string(placement.row) +
                                                      ", column " + std::to_string(placement.column)
                                                : std::string();
@@ -154,9 +163,7 @@ bool placeOnSquare(const Pattern& pattern, const Placement& placement, int minim
                   " does not fit in a side of " + std::to_string(side);
         return false;
     }
-    // Centred, any odd cell left over goes below and to the right.
-    const int top = placement.placed ? placement.row : (side - pattern.height) / 2;
-    const int left = placement.placed ? placement.column : (side - pattern.width) / 2;
-    square = Square{side, top, left};
+    square = placement.placed ? Square{side, placement.row, placement.column}
+                              : centredSquare(side, frame);
     return true;
 }

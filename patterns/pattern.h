@@ -146,8 +146,13 @@ struct Bounds {
 };
 Bounds liveBounds(const Pattern& pattern);
 
-// Where a pattern goes on a square output: side 0 asks for the smallest side
-// that holds it (never below minimumSide), and without a place it is centred.
+// Where a pattern goes on a square, as asked or as decided: a side, and the
+// row and column of the square where the pattern's frame has its top-left
+// cell. As a command line asks for it (life_convert's --size and --at), side 0
+// asks for the smallest side that holds the frame (never below minimumSide),
+// and with placed false the frame is centred and row and column mean nothing.
+// As boardFor decides it, side is 0 only when nothing fits, row and column are
+// the place whatever placed says, and placed false tells that it is centred.
 struct Placement {
     int side;
     bool placed;
@@ -155,14 +160,26 @@ struct Placement {
     int column;
 };
 
-// A square output: its side, and the row and column of the square where the
-// pattern's frame has its top-left cell. Writers move the cells as they go,
-// so a large pattern is never copied.
+// A square laid out: its side, and the row and column of the square where the
+// pattern's frame has its top-left cell. Map and level writers take it inside
+// the square (placeOnSquare makes it so) and move the cells as they go, so a
+// large pattern is never copied; on torus_life's grid it may lie off the
+// square, and wraps.
 struct Square {
     int side;
     int top;
     int left;
 };
+
+// The least side that holds box (rows and columns of a pattern's frame) when
+// the frame's top-left cell lies at placement's row and column, or when box is
+// centred without a place. A 64-bit count: a place near the side limit plus a
+// box cannot wrap.
+long long sideNeeded(const Placement& placement, const Bounds& box);
+
+// The square of side with box (rows and columns of a pattern's frame)
+// centred on it, any odd cell left over below and to the right.
+Square centredSquare(int side, const Bounds& box);
 
 // Appends square.side copies of rowText, a row of dead cells whose column c is
 // the '0' at byte 2 * c, then turns the '0' under each of pattern's cells on

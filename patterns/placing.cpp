@@ -27,12 +27,7 @@ static bool namesWorld(const Pattern& pattern)
 static int roomySide(const Pattern& pattern, const Placement& asked, const Bounds& kept,
                      int largestSide)
 {
-    // 64-bit sums: a place near the side limit plus a box cannot wrap.
-    long long needed = std::max(kept.height, kept.width);
-    if (asked.placed) {
-        needed = std::max(static_cast<long long>(asked.row) + kept.top + kept.height,
-                          static_cast<long long>(asked.column) + kept.left + kept.width);
-    }
+    const long long needed = sideNeeded(asked, kept);
     if (needed > largestSide) {
         return 0;
     }
@@ -41,7 +36,8 @@ static int roomySide(const Pattern& pattern, const Placement& asked, const Bound
     return std::max(roomy, static_cast<int>(needed));
 }
 
-Board boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kept, int largestSide)
+Placement boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kept,
+                   int largestSide)
 {
     int side = asked.side;
     if (side == 0) {
@@ -49,13 +45,13 @@ Board boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kep
                                    : roomySide(pattern, asked, kept, largestSide);
     }
     if (asked.placed) {
-        return Board{side, true, asked.row, asked.column};
+        return Placement{side, true, asked.row, asked.column};
     }
     if (namesWorld(pattern) && side == pattern.world.side) {
-        return Board{side, true, pattern.world.top, pattern.world.left};
+        return Placement{side, true, pattern.world.top, pattern.world.left};
     }
-    return Board{side, false, (side - kept.height) / 2 - kept.top,
-                 (side - kept.width) / 2 - kept.left};
+    const Square centred = centredSquare(side, kept);
+    return Placement{side, false, centred.top, centred.left};
 }
 
 bool placeInWorld(long long x, long long y, Pattern& pattern, std::string& problem)

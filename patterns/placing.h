@@ -18,20 +18,13 @@ extern const int defaultSide;
 // L: the larger side of the box around pattern's live cells, 0 without one.
 int liveExtent(const Pattern& pattern);
 
-// A pattern's board: its side, and the row and column of the board where the
-// pattern's frame has its top-left cell (on a torus they may lie off the
-// board and wrap). ownPlace is false when the pattern is centred.
-struct Board {
-    int side;
-    bool ownPlace;
-    int top;
-    int left;
-};
-
-// The board for pattern. asked is what the program's command line asks for:
-// a side (0 for none) and a place (placed false for none). kept is the box
-// that must lie whole on the board and is centred: the frame for a file, the
-// live cells' box for a torus, where the frame's dead edge means nothing.
+// The board for pattern, as a Placement decided: its side, and the row and
+// column of the board where the frame has its top-left cell (on a torus they
+// may lie off the board and wrap); placed is false when kept is centred.
+// asked is what the program's command line asks for: a side (0 for none) and
+// a place (placed false for none). kept is the box that must lie whole on the
+// board and is centred: the frame for a file, the live cells' box for a
+// torus, where the frame's dead edge means nothing.
 // - The side: asked's; else the side of the world the pattern's file names;
 //   else max(defaultSide, L + 2), so that a small pattern has room to run and
 //   does not touch itself across a wrap, and at least what kept needs at the
@@ -40,7 +33,8 @@ struct Board {
 // - The place: asked's; else, at the side of the world the file names, the
 //   frame's place in that world; else kept centred, any odd cell left over
 //   below and to the right.
-Board boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kept, int largestSide);
+Placement boardFor(const Pattern& pattern, const Placement& asked, const Bounds& kept,
+                   int largestSide);
 
 // Puts pattern's frame, whose top-left cell is at Golly's (x, y), into the
 // world of its rule (pattern.world, WORLD_NONE excepted), where the world's

@@ -71,6 +71,10 @@ static const char* writeStepWords(WriteStep step)
 
 std::string describeWriteFailure(const WriteOutcome& outcome)
 {
+    // The part that is a file says more than ENOTDIR's "Not a directory".
+    if (outcome.failed == WRITE_NOT_FOLDER && !outcome.notFolder.empty()) {
+        return outcome.notFolder + " is not a folder";
+    }
     // A file that is not regular has no errno: its kind says why.
     const char* why = outcome.failed == WRITE_NOT_REGULAR ? describeFileType(outcome.fileType)
                                                           : std::strerror(outcome.error);
@@ -160,13 +164,17 @@ static std::string partThatIsNoFolder(const std::string& path)
 
 // Why path cannot be looked at: a part of it before a slash is a file, or
 // another reason (WRITE_OPEN), rather than a link that cannot be followed.
-static WriteOutcome lookFailed(const std::string& path, int error)
+// The part is named only in the path as the caller gave it (given): past a
+// link it would be a path the user never wrote.
+static WriteOutcome lookFailed(const std::string& path, int error, bool given)
 {
     if (error != ENOTDIR) {
         return failedAt(WRITE_OPEN, error);
     }
     WriteOutcome outcome = failedAt(WRITE_NOT_FOLDER, error);
-    outcome.notFolder = partThatIsNoFolder(path);
+    if (given) {
+        outcome.notFolder = partThatIsNoFolder(path);
+    }
     return outcome;
 }
 
@@ -180,7 +188,7 @@ static WriteOutcome followLinks(const char* path, WriteTarget& target)
         if (lstat(target.path.c_str(), &target.old) != 0) {
             target.exists = false;
             // A missing target, at the end of a dangling link too, is created.
-            return errno == ENOENT ? WriteOutcome{} : lookFailed(target.path, errno);
+            return errno == ENOENT ? WriteOutcome{} : lookFailed(target.path, errno, followed == 0);
         }
         target.exists = true;
         if (!S_ISLNK(target.old.st_mode)) {

@@ -1,6 +1,6 @@
 // safewrite.h: the careful writer of a whole file, shared by torus_life's map
 // save and life_convert's output. It says what happened as data (the step
-// that failed and its errno), so that each program words it its own way.
+// that failed and its errno), which describeWriteFailure words once for both.
 //
 // What a write does with the path it is given:
 // - A symbolic link (a chain of them) is followed to the file it names, which
@@ -90,7 +90,7 @@ struct WriteOutcome {
     int error = 0;         // the errno of the failed step
     mode_t fileType = 0;   // with WRITE_NOT_REGULAR, the type found (S_IFDIR, S_IFIFO...)
     int folderError = 0;   // written and renamed, but the folder could not be flushed
-    std::string notFolder; // with WRITE_NOT_FOLDER, the part of the path that is a file
+    std::string notFolder; // with WRITE_NOT_FOLDER, the file in the path given; "" past a link
     WriteRoute route = ROUTE_RENAMED;
 };
 
@@ -108,5 +108,7 @@ const char* describeFileType(mode_t fileType);
 // What a failed write says after the program's own prefix (torus_life's
 // "Couldn't save map to map.txt: ", life_convert's "life_convert: OUTPUT: "):
 // the step's words and why, as "cannot write: File too large" or "not a
-// regular file: a directory". Both programs word every step this way.
+// regular file: a directory", or the part of the path that is a file, as
+// "f.rle is not a folder" (never for a bare name such as map.txt, even one
+// that is a link). Both programs word every step this way.
 std::string describeWriteFailure(const WriteOutcome& outcome);

@@ -32,7 +32,7 @@ static void changeMapSize(int delta)
 static void startGame()
 {
     if (patternGiven) {
-        const GridPlace place = patternPlace(openedPattern, MAPSIZE.load());
+        const Square place = patternPlace(openedPattern, MAPSIZE.load());
         createMapWithCells(openedPattern.cells, place.top, place.left);
     } else {
         createMap();

@@ -54,7 +54,7 @@ std::string refusalLine(const std::string& path, const Failure& failure)
 // The board of pattern on the torus at side (0: the side it asks for), on a
 // screen screenH pixels high. The torus keeps only the live cells' box: a
 // frame's dead edge has no meaning where the board wraps.
-static Board torusBoard(const Pattern& pattern, int side, int screenH)
+static Placement torusBoard(const Pattern& pattern, int side, int screenH)
 {
     return boardFor(pattern, Placement{side, false, 0, 0}, liveBounds(pattern), screenH);
 }
@@ -64,10 +64,10 @@ int patternSide(const Pattern& pattern, int screenH)
     return torusBoard(pattern, 0, screenH).side;
 }
 
-GridPlace patternPlace(const Pattern& pattern, int n)
+Square patternPlace(const Pattern& pattern, int n)
 {
-    const Board board = torusBoard(pattern, n, n);
-    return GridPlace{board.top, board.left};
+    const Placement board = torusBoard(pattern, n, n);
+    return Square{n, board.row, board.column};
 }
 
 // Reads the pattern at path into openedPattern. A level's values other than
@@ -189,13 +189,22 @@ int readCommandLine(int argc, const char* const* argv, std::FILE* out, std::FILE
 
 bool fitPatternToScreen(int screenH, std::string& refusal)
 {
-    if (patternGiven && smallestMapSize > screenH) {
+    if (!patternGiven) {
+        return true;
+    }
+    if (smallestMapSize > screenH) {
         const std::string problem = "the pattern needs " + std::to_string(smallestMapSize) +
                                     " cells per side, more than the screen's height of " +
                                     std::to_string(screenH) + " pixels allows";
         refusal = refusalLine(openedPath, Failure{0, 0, problem});
         return false;
     }
+    MAPSIZE.store(patternSide(openedPattern, screenH));
+    return true;
+}
+
+bool startMenuAtAskedSide(int screenH, std::string& refusal)
+{
     if (askedSide > screenH) {
         refusal = refusalLine("--size " + askedSideText,
                               Failure{0, 0,
@@ -205,8 +214,6 @@ bool fitPatternToScreen(int screenH, std::string& refusal)
     }
     if (askedSide != 0) {
         MAPSIZE.store(askedSide);
-    } else if (patternGiven) {
-        MAPSIZE.store(patternSide(openedPattern, screenH));
     }
     return true;
 }

@@ -28,7 +28,7 @@ extern const char torusUsageLine[];
 // torus_life's command line, read before any window opens: [--size N]
 // [PATTERN], --size=N too. Returns -1 when the program is to go on
 // (openedPattern and patternGiven set when a file was named, the side --size
-// asks for kept for fitPatternToScreen), otherwise the exit status once the
+// asks for kept for startMenuAtAskedSide), otherwise the exit status once the
 // help or the version is on out (0; 1 with one line on err when out cannot
 // take it), the usage after one line saying what is wrong on err (2: an
 // unknown option, two patterns, a --size without a whole number from 1 up),
@@ -49,23 +49,25 @@ std::string refusalLine(const std::string& path, const Failure& failure);
 // screenH.
 int patternSide(const Pattern& pattern, int screenH);
 
-// Where pattern's cells go on a grid of side n (n at least liveExtent):
-// the cell in row r, column c of its frame goes to row (r + top) mod n and
-// column (c + left) mod n. At the side of the world its file names, it lies
-// at its place in that world; otherwise its live cells' box is centred, its
-// top-left cell at ((n - height) / 2, (n - width) / 2).
-struct GridPlace {
-    int top;
-    int left;
-};
-GridPlace patternPlace(const Pattern& pattern, int n);
+// Where pattern's cells go on a grid of side n (n at least liveExtent), as
+// the square of side n: the cell in row r, column c of its frame goes to row
+// (r + top) mod n and column (c + left) mod n. At the side of the world its
+// file names, it lies at its place in that world; otherwise its live cells'
+// box is centred, the box's top-left cell at ((n - height) / 2,
+// (n - width) / 2).
+Square patternPlace(const Pattern& pattern, int n);
 
-// Sets the menu's first side for a display screenH pixels high once its mode
-// is read: --size's side, else the opened pattern's side at most screenH;
-// MAPSIZE is left as it is without either. False, with the refusal line, when
-// the pattern's live cells need more cells per side than screenH, or --size
-// asks for more ("torus_life: --size N: ...").
+// Measures the opened pattern against a display screenH pixels high once its
+// mode is read, and starts the menu at the pattern's side, at most screenH;
+// MAPSIZE is left as it is without a pattern. False, with the refusal line,
+// when the pattern's live cells need more cells per side than screenH.
 bool fitPatternToScreen(int screenH, std::string& refusal);
+
+// Starts the menu at the side --size asks for, over the pattern's: called
+// after fitPatternToScreen, whose refusal comes first. MAPSIZE is left as it
+// is without --size. False, with the refusal line ("torus_life: --size N:
+// ..."), when --size asks for more cells per side than screenH.
+bool startMenuAtAskedSide(int screenH, std::string& refusal);
 
 // Lets the opened pattern's memory go once it lies on the grid.
 void releaseOpenedPattern();

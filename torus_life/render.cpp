@@ -68,7 +68,8 @@ void CreateWindow()
     SDL_GetCurrentDisplayMode(0, &ScreenDimension); // on failure W and H stay 0; nothing checks
     // A pattern is measured against the screen before any window shows.
     std::string refusal;
-    if (!fitPatternToScreen(ScreenDimension.h, refusal)) {
+    if (!fitPatternToScreen(ScreenDimension.h, refusal) ||
+        !startMenuAtAskedSide(ScreenDimension.h, refusal)) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
         std::exit(1);
     }

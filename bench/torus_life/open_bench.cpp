@@ -130,7 +130,7 @@ static void OpenGrid(benchmark::State& state)
     MAPSIZE.store(side);
     for (auto _ : state) {
         if (withPattern) {
-            const GridPlace place = patternPlace(openedPattern, side);
+            const Square place = patternPlace(openedPattern, side);
             initMapWithCells(openedPattern.cells, place.top, place.left);
         } else {
             initMap();

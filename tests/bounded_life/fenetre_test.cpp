@@ -5,6 +5,7 @@
 #include "cellules.h"
 #include "fenetre.h"
 #include "monde.h"
+#include "same_text.h"
 #include "video_drivers.h"
 
 #include <gtest/gtest.h>
@@ -428,7 +429,7 @@ TEST_F(Fenetre, ManyOtherValuesAreReportedOneLineEach)
     for (int i = 0; i < taille * taille - 1; ++i) {
         attendu += "Problème valeur tableau monde.\n";
     }
-    EXPECT_TRUE(dessine() == attendu);
+    EXPECT_TRUE(sameText(dessine(), attendu));
 }
 
 // ---- one event at a time

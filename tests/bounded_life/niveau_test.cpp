@@ -4,6 +4,7 @@
 #include "cellules.h"
 #include "monde.h"
 #include "niveau.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -235,8 +236,7 @@ TEST_F(Niveau, LongEchoIsTheSameLineAfterLine)
     }
     ASSERT_GT(attendu.size(), 3u << 20) << "the echo should span several blocks";
     const Sorties s = charge();
-    EXPECT_TRUE(s.sortie == attendu)
-        << "the echo differs (" << s.sortie.size() << " bytes for " << attendu.size() << ")";
+    EXPECT_TRUE(sameText(s.sortie, attendu)) << "the echo";
     EXPECT_EQ(s.erreurs, "");
     EXPECT_EQ(cellulesAutres, autres);
     EXPECT_EQ(cellule(monde, 3, 2), valeurs[2 * taille + 3]);
@@ -264,8 +264,7 @@ TEST_F(Niveau, EchoPastAThousandRowsAndColumns)
     ecrit(texte);
     const Sorties s = charge();
     ASSERT_EQ(s.erreurs, "");
-    EXPECT_TRUE(s.sortie == attendu)
-        << "the echo differs (" << s.sortie.size() << " bytes for " << attendu.size() << ")";
+    EXPECT_TRUE(sameText(s.sortie, attendu)) << "the echo";
     EXPECT_EQ(cellule(monde, 1000, 1000), valeurs[(cellules - 1) % 8]);
 }
 
@@ -701,8 +700,7 @@ TEST_F(NiveauCent, OtherValueAfterManyBitsKeepsEveryValue)
         }
         const Sorties s = charge();
         EXPECT_EQ(s.erreurs, "");
-        EXPECT_TRUE(s.sortie == trace)
-            << "the echo differs (" << s.sortie.size() << " bytes for " << trace.size() << ")";
+        EXPECT_TRUE(sameText(s.sortie, trace)) << "the echo";
         EXPECT_EQ(taille_monde_delimitee, cote);
         EXPECT_EQ(monde, apres);
         EXPECT_EQ(cellulesAutres, autresComptees(monde));

@@ -487,8 +487,7 @@ class OutputFiles(unittest.TestCase):
             with self.subTest(output=output):
                 done = convert(["glider.rle", output], self.cwd)
                 self.assertEqual((done.returncode, done.stderr.decode()),
-                                 (1, "life_convert: %s: cannot open for writing: Not a "
-                                     "directory\n" % output))
+                                 (1, "life_convert: %s: f.rle is not a folder\n" % output))
         self.assertEqual(self.read("f.rle"), "old\n")
 
     def test_another_user_cannot_open_the_temporary_file(self):

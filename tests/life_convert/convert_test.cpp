@@ -535,6 +535,13 @@ TEST_F(RunConvert, AnOutputThatCannotBeWrittenLeavesNothing)
     EXPECT_EQ(stderrText, "life_convert: " + folder +
                               "pipe.rle: no process reads the FIFO: No such device or address\n");
     unlink((folder + "pipe.rle").c_str());
+    // A name that goes on past a file names that file.
+    write("f.rle", "old\n");
+    EXPECT_EQ(run({"@glider.rle", "@f.rle/g.rle"}), 1);
+    EXPECT_EQ(stderrText,
+              "life_convert: " + folder + "f.rle/g.rle: " + folder + "f.rle is not a folder\n");
+    EXPECT_EQ(read("f.rle"), "old\n");
+    unlink((folder + "f.rle").c_str());
     EXPECT_EQ(files(), std::vector<std::string>{"glider.rle"});
     // A device is written to directly: there is no file to replace.
     EXPECT_EQ(run({"--to", "rle", "@glider.rle", "/dev/null"}), 0) << stderrText;

@@ -9,6 +9,7 @@
 #include "mapfile.h"
 #include "pictures.h"
 #include "rle.h"
+#include "same_text.h"
 
 #include <gtest/gtest.h>
 
@@ -626,31 +627,6 @@ bool sameCells(const std::vector<Cell>& a, const std::vector<Cell>& b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](Cell x, Cell y) {
                return x.row == y.row && x.column == y.column;
            });
-}
-
-// Bytes shown on each side of the first difference of two texts.
-const std::size_t aroundBytes = 30;
-
-// Success when got is expected; otherwise the lengths, the place of the first
-// difference (byte, line and column) and both texts around it, so that two
-// megabyte texts that differ do not say only that they differ.
-::testing::AssertionResult sameText(const std::string& got, const std::string& expected)
-{
-    if (got == expected) {
-        return ::testing::AssertionSuccess();
-    }
-    const auto first = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
-    const std::size_t at = static_cast<std::size_t>(first.first - got.begin());
-    const std::size_t line =
-        1 + static_cast<std::size_t>(std::count(got.begin(), first.first, '\n'));
-    const std::size_t lineEnd = at == 0 ? std::string::npos : got.rfind('\n', at - 1);
-    const std::size_t column = lineEnd == std::string::npos ? at + 1 : at - lineEnd;
-    const std::size_t from = at > aroundBytes ? at - aroundBytes : 0;
-    return ::testing::AssertionFailure()
-           << got.size() << " bytes, " << expected.size() << " expected; first difference at byte "
-           << at << " (line " << line << ", column " << column << "):\n  got      "
-           << ::testing::PrintToString(got.substr(from, 2 * aroundBytes)) << "\n  expected "
-           << ::testing::PrintToString(expected.substr(from, 2 * aroundBytes));
 }
 
 // A large board read in any form comes as bits, and every writer gives from

@@ -23,7 +23,7 @@ struct BoardCase {
     Placement asked;
     Kept kept;
     int largestSide;
-    Board board;
+    Placement board;
 };
 
 TEST(BoardFor, SideAndPlace)
@@ -113,12 +113,12 @@ TEST(BoardFor, SideAndPlace)
         SCOPED_TRACE(c.name);
         const Bounds kept = c.kept == FRAME ? Bounds{0, 0, c.pattern.height, c.pattern.width}
                                             : liveBounds(c.pattern);
-        const Board board = boardFor(c.pattern, c.asked, kept, c.largestSide);
+        const Placement board = boardFor(c.pattern, c.asked, kept, c.largestSide);
         EXPECT_EQ(board.side, c.board.side);
-        EXPECT_EQ(board.ownPlace, c.board.ownPlace);
+        EXPECT_EQ(board.placed, c.board.placed);
         if (board.side != 0) {
-            EXPECT_EQ(board.top, c.board.top);
-            EXPECT_EQ(board.left, c.board.left);
+            EXPECT_EQ(board.row, c.board.row);
+            EXPECT_EQ(board.column, c.board.column);
         }
     }
 }

@@ -73,7 +73,8 @@ std::string describe(const WriteOutcome& outcome)
         return std::string("not regular: ") + describeFileType(outcome.fileType) + "\n";
     }
     if (outcome.failed == WRITE_NOT_FOLDER) {
-        return "not a folder: " + outcome.notFolder + "\n";
+        return outcome.notFolder.empty() ? "not a folder\n"
+                                         : "not a folder: " + outcome.notFolder + "\n";
     }
     if (outcome.failed != WRITE_DONE) {
         return stepName(outcome.failed) + ": " + std::strerror(outcome.error) + "\n";
@@ -358,6 +359,19 @@ INSTANTIATE_TEST_SUITE_P(
             s.files = {{"f.rle", Holds::OldBytes, 0644}};
             s.listing = {"f.rle"};
             s.special = DEVICES_DIRECT;
+        }),
+        // Past a link the part is a path the caller never gave: not named.
+        situationWhere([](WriteSituation& s) {
+            s.name = "FileTakenForAFolderPastALinkIsNotNamed";
+            s.prepare = [] {
+                put("f.rle", oldBytes, 0644);
+                symlink("f.rle/g.rle", "map.txt");
+            };
+            s.written = false;
+            s.report = "not a folder\n";
+            s.files = {{"f.rle", Holds::OldBytes, 0644}};
+            s.links = {{"map.txt", "f.rle/g.rle"}};
+            s.listing = {"f.rle", "map.txt"};
         }),
         situationWhere([](WriteSituation& s) {
             s.name = "ReadOnlyFileIsRefused";

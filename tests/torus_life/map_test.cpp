@@ -501,6 +501,20 @@ INSTANTIATE_TEST_SUITE_P(
             s.links = {{"map.txt", "/dev/null"}};
             s.listing = {"map.txt"};
         }),
+        // A map.txt that is a link going on past a file: the writer names no
+        // part of a path past a link, so the words stay the open's.
+        situationWhere([](WriteSituation& s) {
+            s.name = "LinkPastAFile";
+            s.prepare = [] {
+                put("f.txt", oldMap, 0644);
+                symlink("f.txt/map.txt", "map.txt");
+            };
+            s.written = false;
+            s.report = "Couldn't save map to map.txt: cannot open for writing: Not a directory\n";
+            s.files = {{"f.txt", Holds::OldBytes, 0644}};
+            s.links = {{"map.txt", "f.txt/map.txt"}};
+            s.listing = {"f.txt", "map.txt"};
+        }),
         situationWhere([](WriteSituation& s) {
             s.name = "SymlinkLoop";
             s.prepare = [] { symlink("map.txt", "map.txt"); };

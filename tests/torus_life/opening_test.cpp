@@ -35,7 +35,7 @@ void forgetPattern()
 Picture startingGrid(const Pattern& pattern, int n)
 {
     MAPSIZE.store(n);
-    const GridPlace place = patternPlace(pattern, n);
+    const Square place = patternPlace(pattern, n);
     initMapWithCells(pattern.cells, place.top, place.left);
     return currentPicture();
 }
@@ -208,12 +208,19 @@ class CommandLine : public ::testing::Test {
         return readCommandLine(static_cast<int>(arguments.size()), arguments.data(), out, err);
     }
 
-    // fitPatternToScreen on a screen screenH high: the menu's first side
-    // firstSide, or (0) the refusal line.
+    // The pattern, then --size, measured against a screen screenH high as
+    // the program measures them when the display's mode is read.
+    static bool fitToScreen(int screenH, std::string& refusal)
+    {
+        return fitPatternToScreen(screenH, refusal) && startMenuAtAskedSide(screenH, refusal);
+    }
+
+    // fitToScreen on a screen screenH high: the menu's first side firstSide,
+    // or (0) the refusal line.
     static void expectScreenFit(int screenH, int firstSide, const std::string& line)
     {
         std::string refusal;
-        EXPECT_EQ(fitPatternToScreen(screenH, refusal), firstSide != 0);
+        EXPECT_EQ(fitToScreen(screenH, refusal), firstSide != 0);
         EXPECT_EQ(refusal, line);
         if (firstSide != 0) {
             EXPECT_EQ(MAPSIZE.load(), firstSide);
@@ -416,6 +423,7 @@ TEST_F(CommandLine, SizeStartsTheMenuOrIsRefusedPastTheScreenOrBelowThePattern)
 {
     writeFile("glider.rle", "x = 3, y = 3\nbo$2bo$3o!\n");
     writeFile("map.txt", "0 0 0 \n0 1 0 \n0 0 0 \n");
+    writeFile("wider.rle", "x = 1081, y = 1\n1081o!\n");
     const std::string past = "more cells per side than the screen's height of 1080 pixels allows";
     struct Case {
         std::vector<const char*> arguments;
@@ -446,6 +454,12 @@ TEST_F(CommandLine, SizeStartsTheMenuOrIsRefusedPastTheScreenOrBelowThePattern)
         {{"--size", "9", "map.txt"}, -1, 9, ""},
         {{"--size", "1", "map.txt"}, -1, 1, ""},
         {{"--size", "1", "--", "map.txt"}, -1, 1, ""},
+        // Both past the screen: the pattern's refusal, as it comes first.
+        {{"--size", "1081", "wider.rle"},
+         -1,
+         0,
+         "torus_life: wider.rle: the pattern needs 1081 cells per side, more than the screen's "
+         "height of 1080 pixels allows"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(commandLine(c.arguments));
@@ -483,7 +497,7 @@ TEST_F(CommandLine, SizeLaysThePatternAsAnyOtherSide)
         forgetPattern();
         ASSERT_EQ(run(c.arguments), -1) << readAll(err);
         std::string refusal;
-        ASSERT_TRUE(fitPatternToScreen(1080, refusal)) << refusal;
+        ASSERT_TRUE(fitToScreen(1080, refusal)) << refusal;
         EXPECT_EQ(startingGrid(openedPattern, MAPSIZE.load()), c.grid);
     }
 }
