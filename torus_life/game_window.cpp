@@ -61,38 +61,36 @@ static void askContextFor(GraphicsApi api)
 }
 
 // OpenGL's GL_RENDERER on window, made for OpenGL, from a context made for
-// the asking and deleted again (the OpenGL renderer makes its own); null
-// where no context can be made there.
-static const char* glRendererOn(SDL_Window* window, std::string& name)
+// the asking and deleted again (the OpenGL renderer makes its own); empty
+// where no context can be made there or it gives no answer.
+static std::string glRendererOn(SDL_Window* window)
 {
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
-        return nullptr;
+        return "";
     }
     using GetString = const GLubyte*(APIENTRY*)(GLenum);
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const GLubyte* answer = getString != nullptr ? getString(GL_RENDERER) : nullptr;
-    if (answer != nullptr) {
-        name = reinterpret_cast<const char*>(answer);
-    }
+    std::string name = answer != nullptr ? reinterpret_cast<const char*>(answer) : "";
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
-    return answer != nullptr ? name.c_str() : nullptr;
+    return name;
 }
 
-// Where nobody named a renderer driver and the OpenGL of window is drawn on
-// the processor (Mesa's llvmpipe, as under Xvfb), SDL's software renderer
+// Where nobody named a renderer driver and the OpenGL of window on X11 is
+// drawn on the processor (Mesa's llvmpipe, as under Xvfb), SDL's software renderer
 // becomes the default: the same frame at about a quarter of the processor
 // time, shown through the video driver's framebuffer (preferDriverFramebuffer)
 // on the window as it is. At default priority, so SDL_RENDER_DRIVER in the
 // environment still decides.
 static void preferSoftwareOnSoftwareGL(SDL_Window* window, GraphicsApi api)
 {
-    if (!rendererChoiceIsOpen(SDL_GetHint(SDL_HINT_RENDER_DRIVER), api)) {
+    if (!rendererChoiceIsOpen(SDL_GetHint(SDL_HINT_RENDER_DRIVER), api,
+                              SDL_GetCurrentVideoDriver())) {
         return;
     }
-    std::string name;
-    if (isSoftwareRasterizer(glRendererOn(window, name))) {
+    if (isSoftwareRasterizer(glRendererOn(window).c_str())) {
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     }
 }

@@ -24,7 +24,7 @@ GraphicsApi windowApiForRenderer(Uint32 rendererFlags);
 // (SDL would otherwise destroy it and make it again when the renderer is
 // made); where such a window cannot be made, it is made without, as for any
 // renderer. Null when neither can be made. Where no renderer driver is named
-// and the OpenGL the window was made for draws on the processor, SDL's
+// and the OpenGL the window was made for on X11 draws on the processor, SDL's
 // software renderer is made the default (SDL_RENDER_DRIVER at default
 // priority) for the renderer made next on this window.
 SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags);

@@ -2,11 +2,13 @@
 #include "renderer_choice.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
-bool rendererChoiceIsOpen(const char* renderHint, GraphicsApi windowApi)
+bool rendererChoiceIsOpen(const char* renderHint, GraphicsApi windowApi, const char* videoDriver)
 {
-    return renderHint == nullptr && windowApi != GraphicsApi::none;
+    return renderHint == nullptr && windowApi != GraphicsApi::none && videoDriver != nullptr &&
+           std::strcmp(videoDriver, "x11") == 0;
 }
 
 static std::string lowerCase(const char* text)

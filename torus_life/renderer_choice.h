@@ -7,10 +7,14 @@
 
 // Whether the OpenGL the renderer would draw with is worth asking what it
 // runs on: nobody named a renderer driver (renderHint, SDL_RENDER_DRIVER from
-// a hint or the environment, is null) and the window was made for OpenGL
-// (windowApi, the API it was made for, is not none). A named driver is the
-// one SDL makes, and nothing is asked or changed.
-bool rendererChoiceIsOpen(const char* renderHint, GraphicsApi windowApi);
+// a hint or the environment, is null), the window was made for OpenGL
+// (windowApi, the API it was made for, is not none) and the video driver
+// (videoDriver, SDL's name of it) shows the software renderer's frames
+// through a framebuffer of its own: only "x11" has one. On the others
+// (Wayland) SDL would show them through OpenGL again, or fail to make the
+// software renderer. A named driver is the one SDL makes, and nothing is
+// asked or changed.
+bool rendererChoiceIsOpen(const char* renderHint, GraphicsApi windowApi, const char* videoDriver);
 
 // Whether glRenderer, OpenGL's GL_RENDERER string, names a rasterizer that
 // draws on the processor: Mesa's llvmpipe, softpipe and swrast ("Software

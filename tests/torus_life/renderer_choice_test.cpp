@@ -35,28 +35,36 @@ TEST(RendererChoice, OpenGLDrawnInSoftwareIsKnownByItsRendererString)
     }
 }
 
-TEST(RendererChoice, OnlyAnOpenGLWindowWithNoDriverNamedIsAsked)
+TEST(RendererChoice, OnlyAnOpenGLWindowOnX11WithNoDriverNamedIsAsked)
 {
+    const GraphicsApi gl = GraphicsApi::openGL;
     const struct {
         const char* renderHint;
         GraphicsApi windowApi;
+        const char* videoDriver;
         bool open;
     } cases[] = {
-        {nullptr, GraphicsApi::openGL, true},
-        {nullptr, GraphicsApi::openGLES2, true},
-        {nullptr, GraphicsApi::openGLES, true},
-        {nullptr, GraphicsApi::none, false},
-        {"opengl", GraphicsApi::openGL, false},
-        {"OpenGL", GraphicsApi::openGL, false},
-        {"software", GraphicsApi::openGL, false},
-        {"opengles2", GraphicsApi::openGLES2, false},
-        {"no-such-driver", GraphicsApi::openGL, false},
-        {"", GraphicsApi::openGL, false},
+        {nullptr, gl, "x11", true},
+        {nullptr, GraphicsApi::openGLES2, "x11", true},
+        {nullptr, GraphicsApi::openGLES, "x11", true},
+        {nullptr, GraphicsApi::none, "x11", false},
+        // Wayland has no framebuffer of its own for the software renderer.
+        {nullptr, gl, "wayland", false},
+        {nullptr, gl, "kmsdrm", false},
+        {nullptr, gl, "X11", false},
+        {nullptr, gl, nullptr, false},
+        {"opengl", gl, "x11", false},
+        {"OpenGL", gl, "x11", false},
+        {"software", gl, "x11", false},
+        {"opengles2", GraphicsApi::openGLES2, "x11", false},
+        {"no-such-driver", gl, "x11", false},
+        {"", gl, "x11", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rendererChoiceIsOpen(c.renderHint, c.windowApi), c.open)
+        EXPECT_EQ(rendererChoiceIsOpen(c.renderHint, c.windowApi, c.videoDriver), c.open)
             << (c.renderHint != nullptr ? c.renderHint : "null") << " "
-            << static_cast<int>(c.windowApi);
+            << static_cast<int>(c.windowApi) << " "
+            << (c.videoDriver != nullptr ? c.videoDriver : "null");
     }
 }
 
