@@ -1,5 +1,7 @@
 // game_window: asks SDL's renderer drivers and hints which graphics API the
-// renderer will draw with, sets up the context it needs and makes the window.
+// renderer will draw with, sets up the context it needs and makes the window;
+// where that OpenGL is drawn in software, makes SDL's software renderer the
+// default.
 #include "game_window.h"
 
 #include "renderer_choice.h"
@@ -79,11 +81,11 @@ static std::string glRendererOn(SDL_Window* window)
 }
 
 // Where nobody named a renderer driver and the OpenGL of window on X11 is
-// drawn on the processor (Mesa's llvmpipe, as under Xvfb), SDL's software renderer
-// becomes the default: the same frame at about a quarter of the processor
-// time, shown through the video driver's framebuffer (preferDriverFramebuffer)
-// on the window as it is. At default priority, so SDL_RENDER_DRIVER in the
-// environment still decides.
+// drawn on the processor (Mesa's llvmpipe, as under Xvfb), SDL's software
+// renderer becomes the default: the same frame at about a quarter of the
+// processor time, shown through the video driver's framebuffer
+// (preferDriverFramebuffer) on the window as it is. At default priority, so
+// SDL_RENDER_DRIVER in the environment still decides.
 static void preferSoftwareOnSoftwareGL(SDL_Window* window, GraphicsApi api)
 {
     if (!rendererChoiceIsOpen(SDL_GetHint(SDL_HINT_RENDER_DRIVER), api,
