@@ -1,7 +1,14 @@
 // game_window: asks SDL's renderer drivers and hints which graphics API the
-// renderer will draw with, sets up the context it needs and makes the window.
+// renderer will draw with, sets up the context it needs and makes the window;
+// where that OpenGL is drawn in software, makes SDL's software renderer the
+// default.
 #include "game_window.h"
 
+#include "renderer_choice.h"
+
+#include <SDL_opengl.h>
+
+#include <string>
 #include <vector>
 
 static_assert((SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN | SDL_WINDOW_INPUT_GRABBED) ==
@@ -55,6 +62,41 @@ static void askContextFor(GraphicsApi api)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, api == GraphicsApi::openGLES2 ? 0 : 1);
 }
 
+// OpenGL's GL_RENDERER on window, made for OpenGL, from a context made for
+// the asking and deleted again (the OpenGL renderer makes its own); empty
+// where no context can be made there or it gives no answer.
+static std::string glRendererOn(SDL_Window* window)
+{
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        return "";
+    }
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* answer = getString != nullptr ? getString(GL_RENDERER) : nullptr;
+    std::string name = answer != nullptr ? reinterpret_cast<const char*>(answer) : "";
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    return name;
+}
+
+// Where nobody named a renderer driver and the OpenGL of window on X11 is
+// drawn on the processor (Mesa's llvmpipe, as under Xvfb), SDL's software
+// renderer becomes the default: the same frame at about a quarter of the
+// processor time, shown through the video driver's framebuffer
+// (preferDriverFramebuffer) on the window as it is. At default priority, so
+// SDL_RENDER_DRIVER in the environment still decides.
+static void preferSoftwareOnSoftwareGL(SDL_Window* window, GraphicsApi api)
+{
+    if (!rendererChoiceIsOpen(SDL_GetHint(SDL_HINT_RENDER_DRIVER), api,
+                              SDL_GetCurrentVideoDriver())) {
+        return;
+    }
+    if (isSoftwareRasterizer(glRendererOn(window).c_str())) {
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    }
+}
+
 SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags)
 {
     const Uint32 flags =
@@ -66,6 +108,7 @@ SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags)
             SDL_CreateWindow("Game Of Life", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                              flags | SDL_WINDOW_OPENGL);
         if (made != nullptr) {
+            preferSoftwareOnSoftwareGL(made, api);
             return made;
         }
     }

@@ -1,5 +1,6 @@
 // game_window: the game's window, made for the graphics API its renderer will
-// draw with, and made again without it where that cannot be.
+// draw with, and made again without it where that cannot be; SDL's software
+// renderer taken where that API is drawn in software.
 #pragma once
 
 #include "graphics_api.h"
@@ -22,5 +23,8 @@ GraphicsApi windowApiForRenderer(Uint32 rendererFlags);
 // tries first for rendererFlags draws with OpenGL, the window is made for it
 // (SDL would otherwise destroy it and make it again when the renderer is
 // made); where such a window cannot be made, it is made without, as for any
-// renderer. Null when neither can be made.
+// renderer. Null when neither can be made. Where no renderer driver is named
+// and the OpenGL the window was made for on X11 draws on the processor, SDL's
+// software renderer is made the default (SDL_RENDER_DRIVER at default
+// priority) for the renderer made next on this window.
 SDL_Window* openGameWindow(int w, int h, Uint32 rendererFlags);

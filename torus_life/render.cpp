@@ -45,6 +45,18 @@ static_assert((SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDER
                   0x0E,
               "accelerated renderer, presents on vertical sync, can render to textures");
 
+// With TORUS_LIFE_TRACE_FRAMES set, as for the frames' lines, the renderer
+// driver the frames are drawn with: "renderer NAME".
+static void traceRenderer()
+{
+    SDL_RendererInfo info{};
+    if (std::getenv("TORUS_LIFE_TRACE_FRAMES") != nullptr &&
+        SDL_GetRendererInfo(renderer, &info) == 0) {
+        std::printf("renderer %s\n", info.name);
+        std::fflush(stdout);
+    }
+}
+
 void CreateWindow()
 {
     // SDL keeps the screen from blanking or locking while a window shows; the game runs on no
@@ -84,6 +96,7 @@ void CreateWindow()
         std::printf("Couldn't create renderer.");
         std::exit(1);
     }
+    traceRenderer();
     if (TTF_Init() == -1) {
         std::exit(1);
     }

@@ -4,7 +4,8 @@ generations the key repeats step reach the screen, and how much of a core the pr
 A figure for the record, not a test. torus_life runs full screen on a private Xvfb (3840x2160
 with a board of N = 2160, or 1920x1080 with N = 1080), pinned to two cores (CORES, "2,3" by
 default), SDL's own renderer by default (SDL_RENDER_DRIVER=software; RENDERER "default" leaves
-SDL its first choice, OpenGL through Mesa's llvmpipe). The board starts as a random half of the
+the game its own choice, which on Xvfb's OpenGL, Mesa's llvmpipe, is SDL's software renderer on
+a window made for OpenGL; "opengl" asks for SDL's OpenGL renderer). The board starts as a random half of the
 cells, given as a map file on the command line. xdotool holds Right for 10 s; the server repeats
 the key (660 ms, then 25 a second), as for a player. Meanwhile screen_probe reads three rows of
 the board every 2 ms: each change it sees is a new board on the screen (a random soup changes

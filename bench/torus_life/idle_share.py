@@ -9,8 +9,9 @@ by default), in a temporary folder holding a copy of the repository's Res/, and 
         build/torus_life/torus_life [SECONDS] [WIDTHxHEIGHT]
 
 SECONDS is each wait (5 by default), WIDTHxHEIGHT the screen (3840x2160 for 4K). The
-environment reaches the program, so LP_NUM_THREADS=0 has Mesa draw on the main thread alone and
-SDL_RENDER_DRIVER=software takes SDL's own renderer.
+environment reaches the program, so LP_NUM_THREADS=0 has Mesa draw on the main thread alone,
+SDL_RENDER_DRIVER=software takes SDL's own renderer (as the game does by itself on Xvfb's
+llvmpipe) and SDL_RENDER_DRIVER=opengl SDL's OpenGL one.
 """
 
 import os

@@ -68,8 +68,12 @@ class TorusCase(unittest.TestCase):
     """One Xvfb screen per test; run() starts torus_life on it from a fresh folder."""
 
     WIDTH, HEIGHT = 1920, 1080
-    # The environment that picks the renderer: none, SDL's first choice (OpenGL).
+    # The environment that picks the renderer: none, the game's own choice (SDL's first,
+    # OpenGL, turned to SDL's software renderer where OpenGL is drawn in software, as on
+    # Xvfb's llvmpipe).
     RENDERER_ENV = {}
+    # SDL's OpenGL renderer, asked for by name: Xvfb's OpenGL is drawn in software.
+    OPENGL_ENV = {"SDL_RENDER_DRIVER": "opengl"}
     # Where the game's background shows on every board size: right of the left column, left
     # of the board, on the bottom row.
     PROBE = (60, 1079)
@@ -230,6 +234,9 @@ class TorusCase(unittest.TestCase):
         return NOBODY
 
 class MenuAndGame(TorusCase):
+    # SDL's OpenGL renderer here, its own in MenuAndGameOnSoftware.
+    RENDERER_ENV = TorusCase.OPENGL_ENV
+
     def test_menu_keys_choose_the_side_and_any_other_key_starts_an_empty_game(self):
         cases = [
             ([], "space", 20),
@@ -451,6 +458,8 @@ class MenuAndGameOnSoftware(MenuAndGame):
 
 class ShippedImages(TorusCase):
     """The repository's own Res/, loaded from the working directory and drawn in place."""
+
+    RENDERER_ENV = TorusCase.OPENGL_ENV
 
     def assert_near(self, got, want, where):
         # Blending on the way to the screen may round one step off either way.
@@ -763,6 +772,7 @@ class IdleScreens(TorusCase):
     # several milliseconds of CPU, so drawing one per refresh takes most of a core (about 45% on
     # the menu and all of one in the game on a 2.4 GHz EPYC); left alone, the screens cost a few
     # percent. The bound sits far from both, for slower and busier machines alike.
+    RENDERER_ENV = TorusCase.OPENGL_ENV
     IDLE_SHARE = 0.25
     MEASURE = 3.0
 
@@ -844,8 +854,9 @@ class OneWindow(TorusCase):
     costs a quarter of a second of start-up."""
 
     def test_start_up_makes_one_window_on_each_renderer(self):
-        # The OpenGL renderer SDL picks by itself, and SDL's own renderer by name.
-        for driver in [None, "software"]:
+        # The renderer the game picks by itself (SDL's own renderer on an OpenGL window, here),
+        # and SDL's OpenGL and own renderers by name.
+        for driver in [None, "opengl", "software"]:
             with self.subTest(driver=driver):
                 self.fresh_run_folder()
                 env = {"SDL_RENDER_DRIVER": driver} if driver else {}
@@ -864,6 +875,35 @@ class OneWindow(TorusCase):
                     # through OpenGL, which would make a window of its own first.
                     self.assertEqual(windows, ["created %d" % self.wid, "mapped %d" % self.wid])
                 self.quit_with_x()
+
+
+class RendererChoice(TorusCase):
+    """Where OpenGL is drawn in software (Mesa's llvmpipe, as on Xvfb), the game draws with
+    SDL's own renderer, which costs a quarter of the processor time there, unless
+    SDL_RENDER_DRIVER names a renderer; the picture is the same on each."""
+
+    def test_software_opengl_gives_the_software_renderer_unless_one_is_named(self):
+        live = picture_with(20, [(0, 0), (2, 3), (19, 19)])
+        shots = {}
+        for driver, used in [(None, "software"), ("opengl", "opengl"),
+                             ("software", "software")]:
+            with self.subTest(driver=driver):
+                self.fresh_run_folder()
+                env = {"TORUS_LIFE_TRACE_FRAMES": "1"}
+                if driver:
+                    env["SDL_RENDER_DRIVER"] = driver
+                self.run_torus(extra_env=env)
+                # Printed before the first frame, which the menu's title waited for.
+                self.assertIn("renderer " + used, self.p.stdout_lines(), self.p.describe())
+                menu = self.shot()
+                self.start_game()
+                for row, col in [(0, 0), (2, 3), (19, 19)]:
+                    self.click(420 + 54 * col + 27, 54 * row + 27)
+                shots[driver] = (menu.rgb, self.board_shot(20, 54, 420, live).rgb)
+                self.quit_with_x()
+        for driver in ("opengl", "software"):
+            self.assertTrue(shots.get(driver) == shots.get(None) is not None,
+                            "the menu and game on %s differ from the default's" % driver)
 
 
 class StartUpFailures(unittest.TestCase):
