@@ -120,14 +120,19 @@ BoardPath boardPathFor(const char* rendererName)
                : BoardPath::wholeBoard;
 }
 
+bool boardFitsOneTexture(int width, int maxTextureHeight)
+{
+    return maxTextureHeight <= 0 || width <= maxTextureHeight;
+}
+
 // The path the renderer on takes for a board width pixels wide: the strips
-// where its textures cannot be that tall (OpenGL ES 2.0 promises only 2048
-// pixels a side), else forcedBoardPath, else its name's.
+// where its textures cannot be that tall, else forcedBoardPath, else its
+// name's.
 static BoardPath boardPathOf(SDL_Renderer* on, int width)
 {
     SDL_RendererInfo info{};
     const bool known = SDL_GetRendererInfo(on, &info) == 0;
-    if (known && info.max_texture_height > 0 && width > info.max_texture_height) {
+    if (known && !boardFitsOneTexture(width, info.max_texture_height)) {
         return BoardPath::strips;
     }
     if (forcedBoardPath) {

@@ -21,6 +21,12 @@ enum class BoardPath { strips, wholeBoard };
 // before each strip's upload. Null takes the whole board too.
 BoardPath boardPathFor(const char* rendererName);
 
+// Whether a board width pixels wide fits in one texture of a renderer whose
+// textures are at most maxTextureHeight pixels tall (0: SDL gives no limit).
+// One that does not takes the strips on any renderer: OpenGL ES 2.0 promises
+// only 2048 pixels a side.
+bool boardFitsOneTexture(int width, int maxTextureHeight);
+
 // When set, the path every renderer takes (the tests draw both paths on the
 // software renderer); unset, each takes boardPathFor its name. A renderer that
 // cannot make a texture of the whole board takes the strips all the same.
@@ -32,7 +38,7 @@ extern std::optional<BoardPath> forcedBoardPath;
 // since the last frame.
 void drawBoardFromCache(SDL_Renderer* on, int screenW, int screenH);
 
-// Forgets the strip texture: the renderer it was made for is being replaced
+// Forgets the board texture: the renderer it was made for is being replaced
 // (SDL destroys a renderer's textures with it, and a new renderer may get the
 // old one's address), so the next frame makes a new one.
 void forgetBoardTexture();

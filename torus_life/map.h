@@ -58,9 +58,8 @@ extern unsigned long long mapVersion;
 // Records that the grid changed. Called only by the grid's own writers, each
 // once per write while it still holds mapMutex: initMap and initMapWithCells
 // (every new grid), toggleMapCell, setMapCell, and the step (stepMap,
-// utility.h). A write
-// that is not marked is not drawn, so cells are written through these
-// writers alone, by tests as by the program.
+// utility.h). A write that is not marked is not drawn, so cells are written
+// through these writers alone, by tests as by the program.
 void markMapChanged();
 
 // mapVersion as it is now, read under mapMutex: the frame loop's way to tell

@@ -177,6 +177,43 @@ TEST_F(DrawMapBoard, AnUnchangedGridIsDrawnOnEveryNewScreen)
     }
 }
 
+// ---- the path each renderer takes --------------------------------------------
+
+// The strips hold a strip's memory, not the board's, on the renderer that
+// copies a strip at once; a whole-board texture spares the others a wait per
+// strip, where the board fits in one of their textures.
+TEST(BoardPath, SoftwareTakesTheStripsAndTheOthersTheWholeBoard)
+{
+    const struct {
+        const char* renderer;
+        BoardPath path;
+    } cases[] = {
+        {"software", BoardPath::strips},      {"opengl", BoardPath::wholeBoard},
+        {"opengles2", BoardPath::wholeBoard}, {"direct3d11", BoardPath::wholeBoard},
+        {"Software", BoardPath::wholeBoard},  {nullptr, BoardPath::wholeBoard},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(boardPathFor(c.renderer), c.path) << (c.renderer ? c.renderer : "null");
+    }
+}
+
+TEST(BoardPath, ABoardTallerThanTheTexturesMayBeTakesTheStrips)
+{
+    const struct {
+        int width, maxTextureHeight;
+        bool fits;
+    } cases[] = {
+        {2160, 0, true},     // SDL gives no limit
+        {2048, 2048, true},  // OpenGL ES 2.0's least, exactly
+        {2049, 2048, false}, // one pixel past it
+        {2160, 16384, true}, {1, 1, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(boardFitsOneTexture(c.width, c.maxTextureHeight), c.fits)
+            << c.width << " on " << c.maxTextureHeight;
+    }
+}
+
 // ---- the board texture against one filled square per live cell -------------
 
 // The renderers and surfaces the board is drawn on, each on the path its
